@@ -19,7 +19,46 @@ struct Params
     bool bypassed = false;
 };
 
-// The upward compressor. Placeholder interface; the signal path fills it in.
+// Second-order section in transposed direct form II, run on both channels at once.
+// Coefficients are already normalised by a0; a default record passes its input through.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1[2] {}, s2[2] {};
+
+    void process (float& x0, float& x1) noexcept
+    {
+        const float y0 = b0 * x0 + s1[0];
+        s1[0] = b1 * x0 - a1 * y0 + s2[0];
+        s2[0] = b2 * x0 - a2 * y0;
+        const float y1 = b0 * x1 + s1[1];
+        s1[1] = b1 * x1 - a1 * y1 + s2[1];
+        s2[1] = b2 * x1 - a2 * y1;
+        x0 = y0;
+        x1 = y1;
+    }
+
+    void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+
+    // Designs in double precision; frequencies in Hz.
+    void setLowPass (double rate, double freq) noexcept;
+    void setHighPass (double rate, double freq) noexcept;
+    void setLowShelf (double rate, double freq, double gainDb) noexcept;
+    void setPeak (double rate, double freq, double gainDb, double q) noexcept;
+
+private:
+    void store (double nb0, double nb1, double nb2, double a0, double na1, double na2) noexcept;
+};
+
+// The values that glide with a 30 ms time constant.
+struct Smoothed
+{
+    float inputGain = 1.0f, outputGain = 1.0f, mix = 1.0f, bypassBlend = 0.0f;
+    float warm = 0.0f, neutral = 1.0f, bite = 0.0f;
+};
+
+// The upward compressor: look-ahead delay, linked peak detector, gain computer,
+// Character voicing of the added lift, mix, output gain and bypass crossfade.
 class Engine
 {
 public:
@@ -28,12 +67,69 @@ public:
     // Per-block values from the current parameters.
     void beginBlock (const Params& params);
 
-    // Processes n samples in place; ch1 is null for a mono layout. learnTick is the
-    // running sample count for the histogram cadence. Returns the run's largest lift in dB.
+    // Processes n (at most 64) samples in place; ch1 is null for a mono layout. learnTick
+    // is the running sample count for the histogram cadence. Returns the run's largest lift in dB.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick);
 
     double rate = 48000.0;
     int lookahead = 72;
+    int delaySize = 0;
+    int writePos = 0;
+    // The delay lines hold the input before the input gain; delayGain holds the gain each
+    // sample is multiplied by when it leaves the line, so a moving input gain is divided out
+    // exactly and the bypassed path is the delayed input whatever the gains.
+    std::vector<float> delayLeft, delayRight, delayGain;
+    Smoothed current;
+    float gainModeOn = 1.0f;
+    Smoothed target;
+    float smoothCoeff = 0.0f;
+    Biquad detectorHpf;
+    float detectorHpfFreq = -1.0f;
+    float peakEnv = 0.0f;
+    float heldPeak = 0.0f;
+    float peakRelease = 0.0f;
+    int holdLeft = 0;
+    int holdSamples = 0;
+    float slowEnv = 0.0f;
+    float slowAttack = 0.0f;
+    float transient = 0.0f;
+    bool gateOpen = false;
+    float liftDb = 0.0f;
+    float crestPeak = 0.0f;
+    float crestMeanSquare = 0.0f;
+    float crestPeakRelease = 0.0f;
+    float crestMeanCoeff = 0.0f;
+    float autoRiseRate = 40.0f;
+    // Unsigned so that it wraps instead of overflowing; 16 divides 2^32, so the
+    // 16-sample cadence keeps its phase across the wrap.
+    std::uint32_t cadence = 0;
+    Biquad warmLowPass, warmShelf;
+    Biquad biteHighPass, bitePeak;
     std::array<std::uint32_t, 96> learnBins {};
+
+    // Per-block values (from beginBlock).
+    struct Block
+    {
+        Smoothed target;
+        float gainModeOn = 1.0f;
+        float threshold = -26.0f;
+        float liftStart = -50.0f, gateOnLevel = -48.0f, gateOffLevel = -52.0f;
+        float range = 8.0f, slope = 0.5f;
+        float sustainFocus = 0.3f, attackFocus = 0.0f;
+        float fastMs = 0.3f, slowMs = 35.0f, transientMs = 13.2f;
+        bool autoRelease = true;
+        float fixedReleaseMs = 1000.0f;
+        float hpf = 90.0f;
+    } block;
+
+    // Per-run coefficients.
+    float fastCoeff = 0.0f, slowCoeff = 0.0f, transientDecay = 0.0f, snapCoeff = 0.0f,
+          releaseCoeff = 0.0f;
+
+    // The detector level of the last sample processed (dB).
+    float level = -120.0f;
+
+private:
+    void refreshRun();
 };
 } // namespace kq

@@ -1,0 +1,143 @@
+// Stored outputs for a few settings, so that reworking the engine for speed is shown to
+// keep its output. Run with KQ_REGEN_GOLDEN=1 to write the file anew from the current engine.
+#include "EngineRig.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+
+using kqtest::EngineRig;
+
+namespace
+{
+constexpr int frames = 19200; // 0.4 s at 48 kHz
+constexpr int stride = 24;    // every 24th stereo frame is stored
+
+std::filesystem::path goldenFile()
+{
+    const char* root = std::getenv ("KQ_SOURCE_DIR");
+    const std::filesystem::path base = root != nullptr ? std::filesystem::path (root) / "tests/processor/engine"
+                                                       : std::filesystem::path (__FILE__).parent_path();
+    return base / "data" / "engine_golden.txt";
+}
+
+// Level steps through the lift region, above the threshold, below the floor and silence.
+std::vector<float> levelled (std::vector<float> v, std::uint32_t salt)
+{
+    const double stepsDb[] = { -38, -22, -47, -30, -300, -12, -55, -33 };
+    const int len = frames / 8;
+    for (int i = 0; i < frames; ++i)
+        v[(size_t) i] *= kqtest::dbToAmp (stepsDb[(i / len + salt) % 8]);
+    return v;
+}
+
+std::pair<std::vector<float>, std::vector<float>> stimulus (bool tone)
+{
+    if (tone)
+        return { levelled (kqtest::sine (frames, 1000.0, 0.0), 0), levelled (kqtest::sine (frames, 1530.0, -3.0), 1) };
+    return { levelled (kqtest::noise (frames, 0.0, 101), 0), levelled (kqtest::noise (frames, -2.0, 102), 3) };
+}
+
+struct Setting
+{
+    const char* name;
+    int colour;
+    float focus, release;
+};
+
+const Setting settings[] = {
+    { "defaults", 1, 30, 1000 },
+    { "warm", 0, 30, 1000 },
+    { "bite", 2, 30, 1000 },
+    { "fixed_release", 1, 30, 120 },
+    { "attack_focus", 1, -70, 1000 },
+};
+
+std::vector<float> render (const Setting& s, bool tone)
+{
+    EngineRig rig;
+    rig.params.colour = s.colour;
+    rig.params.upFocus = s.focus;
+    rig.params.upRelease = s.release;
+    rig.prepare();
+    auto [left, right] = stimulus (tone);
+    rig.process (left, right, 480);
+    std::vector<float> kept;
+    for (int i = 0; i < frames; i += stride)
+    {
+        kept.push_back (left[(size_t) i]);
+        kept.push_back (right[(size_t) i]);
+    }
+    return kept;
+}
+
+std::string caseName (const Setting& s, bool tone) { return std::string (s.name) + (tone ? "_tone" : "_noise"); }
+
+std::map<std::string, std::vector<float>> readGolden()
+{
+    std::map<std::string, std::vector<float>> out;
+    std::ifstream in (goldenFile());
+    std::string line;
+    while (std::getline (in, line))
+    {
+        std::istringstream fields (line);
+        std::string name;
+        fields >> name;
+        float v;
+        while (fields >> v)
+            out[name].push_back (v);
+    }
+    return out;
+}
+
+bool regenerating()
+{
+    const char* flag = std::getenv ("KQ_REGEN_GOLDEN");
+    return flag != nullptr && std::string (flag) == "1";
+}
+} // namespace
+
+TEST (EngineGolden, OutputMatchesTheStoredRendering)
+{
+    if (regenerating())
+    {
+        std::filesystem::create_directories (goldenFile().parent_path());
+        std::ofstream out (goldenFile());
+        for (const auto& s : settings)
+            for (bool tone : { false, true })
+            {
+                out << caseName (s, tone);
+                char buf[32];
+                for (float v : render (s, tone))
+                {
+                    std::snprintf (buf, sizeof (buf), " %.9g", (double) v);
+                    out << buf;
+                }
+                out << '\n';
+            }
+        ASSERT_TRUE (out.good());
+        GTEST_SKIP() << "wrote " << goldenFile();
+    }
+
+    const auto golden = readGolden();
+    ASSERT_FALSE (golden.empty()) << "missing " << goldenFile();
+    for (const auto& s : settings)
+        for (bool tone : { false, true })
+        {
+            const auto name = caseName (s, tone);
+            const auto it = golden.find (name);
+            ASSERT_NE (it, golden.end()) << name;
+            const auto now = render (s, tone);
+            ASSERT_EQ (now.size(), it->second.size()) << name;
+            int bad = 0;
+            for (size_t i = 0; i < now.size(); ++i)
+                if (std::abs (now[i] - it->second[i]) > 1e-5f && ++bad <= 5)
+                    ADD_FAILURE() << name << " value " << i << ": " << now[i] << " stored " << it->second[i];
+            EXPECT_EQ (bad, 0) << name;
+        }
+}

@@ -1,0 +1,92 @@
+// The level histogram feed and the sample cadences.
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+using kqtest::EngineRig;
+
+struct BinCase
+{
+    double levelDb; // a DC level; below -200 means silence
+    int bin;        // -1: never counted
+};
+
+class HistogramBins : public ::testing::TestWithParam<BinCase> {};
+
+TEST_P (HistogramBins, CountsEachLevelInItsOneDecibelBin)
+{
+    EngineRig rig;
+    rig.params.upHpf = 0.0f;
+    rig.prepare();
+    const float v = GetParam().levelDb < -200.0 ? 0.0f : kqtest::dbToAmp (GetParam().levelDb);
+    std::vector<float> left (2048, v), right = left;
+    rig.process (left, right);
+    const auto& bins = rig.engine.learnBins;
+    const auto total = std::accumulate (bins.begin(), bins.end(), 0u);
+    if (GetParam().bin < 0)
+        EXPECT_EQ (total, 0u);
+    else
+    {
+        EXPECT_EQ (bins[(size_t) GetParam().bin], 64u);
+        EXPECT_EQ (total, 64u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, HistogramBins, ::testing::Values (
+    BinCase { -0.5, 95 }, BinCase { 6.0, 95 }, BinCase { -1.2, 94 }, BinCase { -60.5, 35 },
+    BinCase { -94.9, 1 }, BinCase { -95.01, -1 }, BinCase { -300.0, -1 }));
+
+struct CadenceCase
+{
+    std::uint32_t startTick;
+    std::vector<int> runs;
+};
+
+class HistogramCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+// One level in every 32 samples of the running tick, whatever the run lengths.
+TEST_P (HistogramCadence, CountsOneSampleInThirtyTwo)
+{
+    kq::Params p;
+    p.upHpf = 0.0f;
+    kq::Engine e;
+    e.prepare (48000.0, p);
+    e.beginBlock (p);
+    std::vector<float> left (64, 0.1f), right = left;
+    std::uint32_t tick = GetParam().startTick;
+    for (int n : GetParam().runs)
+    {
+        e.processRun (left.data(), right.data(), n, tick);
+        tick += (std::uint32_t) n;
+    }
+    const auto total = std::accumulate (e.learnBins.begin(), e.learnBins.end(), 0u);
+    const std::uint64_t start = GetParam().startTick, end = start + (tick - GetParam().startTick);
+    EXPECT_EQ (total, (std::uint32_t) (end / 32 - start / 32));
+    EXPECT_EQ (e.learnBins[76], total); // 0.1 is -20 dB
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, HistogramCadence, ::testing::Values (
+    CadenceCase { 0, { 31 } }, CadenceCase { 0, { 32 } }, CadenceCase { 31, { 1 } }, CadenceCase { 30, { 1 } },
+    CadenceCase { 5, { 24, 64, 12, 64, 64, 3 } }, CadenceCase { 0xFFFFFFE0u, { 64, 64 } }));
+
+// The crest update runs every 16 samples counted since preparation; that count wraps
+// rather than overflowing, and the wrap keeps the 16-sample phase.
+class CadenceWrap : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P (CadenceWrap, KeepsTheReleaseLawInStep)
+{
+    auto stimulus = kqtest::concat (kqtest::noise (4000, -20.0, 21), kqtest::sine (6000, 300.0, -45.0));
+    EngineRig plain, wrapped;
+    plain.prepare();
+    wrapped.prepare();
+    wrapped.engine.cadence = GetParam();
+    auto l1 = stimulus, r1 = stimulus, l2 = stimulus, r2 = stimulus;
+    plain.process (l1, r1, 256);
+    wrapped.process (l2, r2, 256);
+    EXPECT_EQ (wrapped.engine.autoRiseRate, plain.engine.autoRiseRate);
+    EXPECT_EQ (l1, l2);
+    EXPECT_EQ (wrapped.engine.cadence, GetParam() + (std::uint32_t) stimulus.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, CadenceWrap, ::testing::Values (0x7FFFFFF0u, 0xFFFFFF00u, 0xFFFFFFF0u));

@@ -1,0 +1,191 @@
+// Steady-state lift of the gain computer, checked against values worked out by hand from
+// the knee, range, fade-in and Focus laws.
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+using kqtest::EngineRig;
+
+namespace
+{
+constexpr int second = 48000;
+
+struct LiftCase
+{
+    const char* what;
+    float threshold, floor, range, ratio, focus, hpf;
+    double peakDb;
+    float expected, tolerance;
+};
+
+// Settles a 1 kHz tone and returns the lift it ends with.
+float settledLift (EngineRig& rig, double peakDb, int samples = 2 * second)
+{
+    auto left = kqtest::sine (samples, 1000.0, peakDb);
+    auto right = left;
+    rig.process (left, right);
+    return rig.engine.liftDb;
+}
+} // namespace
+
+class StaticLift : public ::testing::TestWithParam<LiftCase> {};
+
+TEST_P (StaticLift, SteadyToneSettlesAtTheComputedLift)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.upThreshold = c.threshold;
+    rig.params.upFloor = c.floor;
+    rig.params.upRange = c.range;
+    rig.params.upRatio = c.ratio;
+    rig.params.upFocus = c.focus;
+    rig.params.upHpf = c.hpf;
+    rig.prepare();
+    EXPECT_NEAR (settledLift (rig, c.peakDb), c.expected, c.tolerance) << c.what;
+}
+
+// Defaults: threshold -26, floor -50, range 8, ratio 2 (k = 0.5), Focus Sustain 30.
+INSTANTIATE_TEST_SUITE_P (Engine, StaticLift, ::testing::Values (
+    LiftCase { "3 dB over the threshold: no lift",          -26, -50, 8, 2.0f, 30, 0, -20, 0.0f, 1e-6f },
+    LiftCase { "at the threshold: k * 9 / 12",               -26, -50, 8, 2.0f, 30, 0, -26, 0.375f, 1e-3f },
+    LiftCase { "4 dB under: k * e",                          -26, -50, 8, 2.0f, 30, 0, -30, 2.0f, 1e-3f },
+    LiftCase { "10 dB under: k * e, below the range knee",   -26, -50, 8, 2.0f, 30, 0, -36, 5.0f, 1e-3f },
+    LiftCase { "detector high-pass at 90 Hz barely moves it", -26, -50, 8, 2.0f, 30, 90, -36, 5.0f, 0.03f },
+    LiftCase { "14 dB under: inside the range knee",         -26, -50, 8, 2.0f, 30, 0, -40, 6.958333f, 1e-3f },
+    LiftCase { "18 dB under: range knee and fade-in",        -26, -50, 8, 2.0f, 30, 0, -44, 6.714844f, 1e-3f },
+    LiftCase { "21 dB under: full range, faded in",          -26, -50, 8, 2.0f, 30, 0, -47, 2.53125f, 1e-3f },
+    LiftCase { "floor above threshold - 6 sets the start",   -20, -30, 8, 2.0f, 30, 0, -27, 1.107422f, 1e-3f },
+    LiftCase { "below the floor's gate-on level",            -20, -30, 8, 2.0f, 30, 0, -29, 0.0f, 1e-6f },
+    LiftCase { "static lift of 8 meets the range knee",      -26, -72, 8, 2.0f, 30, 0, -42, 7.625f, 1e-3f },
+    LiftCase { "static lift of 10 is limited to the range",  -26, -72, 8, 2.0f, 30, 0, -46, 8.0f, 1e-4f },
+    LiftCase { "range 0 lifts nothing",                      -26, -50, 0, 2.0f, 30, 0, -36, 0.0f, 1e-6f },
+    LiftCase { "ratio 1.2: k = 1/6",                         -26, -50, 8, 1.2f, 30, 0, -38, 2.0f, 1e-3f },
+    LiftCase { "Attack 100 keeps a tenth outside transients", -26, -50, 8, 2.0f, -100, 0, -36, 0.5f, 1e-3f }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
+
+//==============================================================================
+struct GateCase
+{
+    const char* what;
+    double beforeDb; // level held for a second first; 0 means silence
+    double levelDb;
+    float expected;
+};
+
+class GateHysteresis : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P (GateHysteresis, LiftDependsOnWhereTheLevelCameFrom)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.upHpf = 0.0f;
+    rig.prepare();
+    if (c.beforeDb < 0.0)
+        settledLift (rig, c.beforeDb, second);
+    EXPECT_NEAR (settledLift (rig, c.levelDb), c.expected, 1e-3f) << c.what;
+}
+
+// Defaults: lift start -50, gate on above -48, off below -52.
+INSTANTIATE_TEST_SUITE_P (Engine, GateHysteresis, ::testing::Values (
+    GateCase { "between the gate levels, from silence", 0, -49, 0.0f },
+    GateCase { "between the gate levels, from above", -40, -49, 0.34375f },
+    GateCase { "below gate-off, from above", -40, -53, 0.0f },
+    GateCase { "just over gate-on, from silence", 0, -47.9, 1.364344f }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
+
+//==============================================================================
+struct HpfCase
+{
+    float hpf;
+    float expected;
+};
+
+class DetectorHighPass : public ::testing::TestWithParam<HpfCase> {};
+
+// A DC level of -36 dB gets the full 5 dB only when the detector filter is bypassed.
+TEST_P (DetectorHighPass, FiltersTheDetectorOnlyFromOneHertz)
+{
+    EngineRig rig;
+    rig.params.upHpf = GetParam().hpf;
+    rig.prepare();
+    std::vector<float> left (2 * second, kqtest::dbToAmp (-36.0)), right = left;
+    rig.process (left, right);
+    EXPECT_NEAR (rig.engine.liftDb, GetParam().expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, DetectorHighPass,
+                          ::testing::Values (HpfCase { 0.0f, 5.0f }, HpfCase { 0.4f, 5.0f }, HpfCase { 90.0f, 0.0f }, HpfCase { 300.0f, 0.0f }));
+
+TEST (EngineDetector, SmallHighPassMovesKeepTheDesign)
+{
+    EngineRig rig;
+    rig.prepare();
+    std::vector<float> buf (64, 0.1f);
+    rig.block (buf.data(), nullptr, 64);
+    ASSERT_EQ (rig.engine.detectorHpfFreq, 90.0f);
+    const kq::Biquad designed = rig.engine.detectorHpf;
+
+    rig.params.upHpf = 90.4f;
+    rig.block (buf.data(), nullptr, 64);
+    EXPECT_EQ (rig.engine.detectorHpfFreq, 90.0f);
+    EXPECT_EQ (rig.engine.detectorHpf.b0, designed.b0);
+    EXPECT_EQ (rig.engine.detectorHpf.a1, designed.a1);
+    EXPECT_EQ (rig.engine.detectorHpf.a2, designed.a2);
+
+    rig.params.upHpf = 91.0f;
+    rig.block (buf.data(), nullptr, 64);
+    EXPECT_EQ (rig.engine.detectorHpfFreq, 91.0f);
+    EXPECT_NE (rig.engine.detectorHpf.a1, designed.a1);
+}
+
+TEST (EngineDetector, SilenceLetsTheLiftDecayToExactlyZero)
+{
+    EngineRig rig;
+    rig.prepare();
+    auto left = kqtest::concat (kqtest::sine (second, 1000.0, -36.0), std::vector<float> (2 * second, 0.0f));
+    auto right = left;
+    rig.process (left, right);
+    EXPECT_EQ (rig.engine.liftDb, 0.0f);
+    EXPECT_FALSE (rig.engine.gateOpen);
+    EXPECT_EQ (rig.engine.level, -120.0f);
+    EXPECT_LT (kqtest::peakOf (left, left.size() - 4800, left.size()), 1e-30f);
+}
+
+struct LinkCase
+{
+    double leftDb, rightDb;
+};
+
+class LinkedDetector : public ::testing::TestWithParam<LinkCase> {};
+
+// The loud channel decides the lift and the quiet channel gets the same 5 dB.
+TEST_P (LinkedDetector, BothChannelsGetTheLouderChannelsLift)
+{
+    EngineRig rig;
+    rig.params.upHpf = 0.0f;
+    rig.prepare();
+    auto left = kqtest::sine (2 * second, 1000.0, GetParam().leftDb);
+    auto right = kqtest::sine (2 * second, 1000.0, GetParam().rightDb);
+    const auto inL = left, inR = right;
+    rig.process (left, right);
+    const size_t from = left.size() - 4800, to = left.size();
+    const double gainL = 20.0 * std::log10 (kqtest::peakOf (left, from, to) / kqtest::peakOf (inL, from, to));
+    const double gainR = 20.0 * std::log10 (kqtest::peakOf (right, from, to) / kqtest::peakOf (inR, from, to));
+    EXPECT_NEAR (gainL, 5.0, 1e-3);
+    EXPECT_NEAR (gainR, 5.0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, LinkedDetector, ::testing::Values (LinkCase { -36, -70 }, LinkCase { -70, -36 }));
+
+TEST (EngineDetector, MonoSeesItsOneChannelTwice)
+{
+    auto input = kqtest::concat (kqtest::noise (24000, -40.0, 7), kqtest::noise (24000, -20.0, 8));
+    EngineRig mono, stereo;
+    mono.prepare();
+    stereo.prepare();
+    auto m = input, l = input, r = input;
+    mono.process (m, nullptr);
+    stereo.process (l, r);
+    EXPECT_EQ (m, l);
+    EXPECT_NE (m, input); // the quiet half was lifted
+}

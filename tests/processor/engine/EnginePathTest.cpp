@@ -1,0 +1,197 @@
+// The frame around the gain computer: look-ahead delay, gains, gain mode, mix and bypass.
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+using kqtest::EngineRig;
+
+namespace
+{
+constexpr int second = 48000;
+
+// The input delayed by the look-ahead, times a gain.
+std::vector<float> delayed (const std::vector<float>& in, int by, float gain = 1.0f)
+{
+    std::vector<float> out (in.size(), 0.0f);
+    for (size_t i = (size_t) by; i < in.size(); ++i)
+        out[i] = in[i - (size_t) by] * gain;
+    return out;
+}
+
+float worstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+} // namespace
+
+struct RateCase
+{
+    double rate;
+    int lookahead;
+};
+
+class LookAhead : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P (LookAhead, AnImpulseComesOutExactlyLookaheadSamplesLater)
+{
+    EngineRig rig;
+    rig.prepare (GetParam().rate);
+    EXPECT_EQ (rig.engine.lookahead, GetParam().lookahead);
+    EXPECT_EQ (rig.engine.delaySize, GetParam().lookahead + 1);
+    EXPECT_EQ (rig.engine.delayLeft.size(), (size_t) GetParam().lookahead + 1);
+
+    std::vector<float> left (400, 0.0f), right (400, 0.0f);
+    left[0] = 1.0f;
+    right[0] = -0.5f;
+    rig.process (left, right, 100);
+    for (int i = 0; i < 400; ++i)
+    {
+        EXPECT_EQ (left[(size_t) i], i == GetParam().lookahead ? 1.0f : 0.0f) << i;
+        EXPECT_EQ (right[(size_t) i], i == GetParam().lookahead ? -0.5f : 0.0f) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, LookAhead, ::testing::Values (
+    RateCase { 44100.0, 66 }, RateCase { 48000.0, 72 }, RateCase { 96000.0, 144 },
+    RateCase { 1333.0, 2 }, RateCase { 999.0, 1 }, RateCase { 400.0, 1 }));
+
+//==============================================================================
+struct GainCase
+{
+    bool gainModeOn;
+    float inputDb, outputDb, expectedDb;
+};
+
+class GainMode : public ::testing::TestWithParam<GainCase> {};
+
+// Material above the threshold gets no lift, so only the gain stages act on it.
+TEST_P (GainMode, InputGainReachesTheOutputOnlyWhenOff)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.gainModeOn = c.gainModeOn;
+    rig.params.inputDb = c.inputDb;
+    rig.params.outputDb = c.outputDb;
+    rig.prepare();
+    const auto in = kqtest::sine (second / 4, 1000.0, -6.0);
+    auto left = in, right = in;
+    rig.process (left, right);
+    const auto expected = delayed (in, rig.engine.lookahead, kqtest::dbToAmp (c.expectedDb));
+    EXPECT_LT (worstDifference (left, expected), 2e-6f);
+    EXPECT_LT (worstDifference (right, expected), 2e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, GainMode, ::testing::Values (
+    GainCase { true, 12, 0, 0 }, GainCase { false, 12, 0, 12 },
+    GainCase { false, 12, -6, 6 }, GainCase { true, -12, 3, 3 }));
+
+//==============================================================================
+struct StepCase
+{
+    const char* what;
+    bool bypassed;
+    float mix;
+};
+
+class InputStep : public ::testing::TestWithParam<StepCase> {};
+
+// A jump of the input gain from -24 to +24 dB while the delayed signal carries the old gain:
+// the bypassed path and the Link path without lift must still be the plain delayed input.
+TEST_P (InputStep, MovingInputGainIsDividedOutExactly)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.bypassed = c.bypassed;
+    rig.params.upMix = c.mix;
+    rig.params.inputDb = -24.0f;
+    rig.prepare();
+    const auto in = kqtest::sine (second / 2, 1000.0, -10.0);
+    auto left = in, right = in;
+    for (int pos = 0; pos < (int) in.size(); pos += 256)
+    {
+        if (pos == 4096)
+            rig.params.inputDb = 24.0f;
+        rig.block (left.data() + pos, right.data() + pos, std::min (256, (int) in.size() - pos));
+    }
+    EXPECT_GT (rig.engine.current.inputGain, 15.0f);
+    const auto expected = delayed (in, rig.engine.lookahead);
+    EXPECT_LT (worstDifference (left, expected), 1e-6f) << c.what;
+    EXPECT_LT (worstDifference (right, expected), 1e-6f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, InputStep, ::testing::Values (
+    StepCase { "bypassed", true, 1.0f }, StepCase { "link_mix0", false, 0.0f }),
+    [] (const auto& info) { return std::string (info.param.what); });
+
+//==============================================================================
+struct MixCase
+{
+    const char* what;
+    int colour;
+    float focus, release, threshold;
+};
+
+class MixZero : public ::testing::TestWithParam<MixCase> {};
+
+TEST_P (MixZero, OutputIsTheDelayedInputWhateverTheOtherControls)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.upMix = 0.0f;
+    rig.params.colour = c.colour;
+    rig.params.upFocus = c.focus;
+    rig.params.upRelease = c.release;
+    rig.params.upThreshold = c.threshold;
+    rig.params.inputDb = 6.0f;
+    rig.prepare();
+    const auto in = kqtest::concat (kqtest::noise (second / 4, -40.0, 3), kqtest::noise (second / 4, -15.0, 4));
+    auto left = in, right = kqtest::noise (second / 2, -30.0, 5);
+    const auto inR = right;
+    rig.process (left, right);
+    EXPECT_LT (worstDifference (left, delayed (in, rig.engine.lookahead)), 1e-7f) << c.what;
+    EXPECT_LT (worstDifference (right, delayed (inR, rig.engine.lookahead)), 1e-7f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, MixZero, ::testing::Values (
+    MixCase { "Warm", 0, 30, 1000, -26 }, MixCase { "Bite", 2, 30, 1000, -26 },
+    MixCase { "Attack focus, fixed release", 1, -100, 40, -26 }, MixCase { "high threshold", 1, 0, 1000, -6 }));
+
+//==============================================================================
+// Engaging bypass glides to the delayed input along e^(-t / 30 ms); the lift path itself
+// is untouched by the glide, so an unbypassed twin gives the processed signal.
+TEST (EngineBypass, GlidesWithThirtyMillisecondsBothWays)
+{
+    EngineRig a, b;
+    a.params.upHpf = b.params.upHpf = 0.0f;
+    a.prepare();
+    b.prepare();
+    const auto in = kqtest::sine (2 * second, 1000.0, -36.0);
+    auto la = in, ra = in, lb = in, rb = in;
+    const int toggle = second, back = second + second / 2;
+    for (int pos = 0; pos < (int) in.size(); pos += 480)
+    {
+        a.params.bypassed = pos >= toggle && pos < back;
+        a.block (la.data() + pos, ra.data() + pos, 480);
+        b.block (lb.data() + pos, rb.data() + pos, 480);
+    }
+    const auto dry = delayed (in, a.engine.lookahead);
+
+    // Processed share at sample index j: (out - dry) / (wet - dry), read at a tone peak.
+    auto shareNear = [&] (int j)
+    {
+        size_t best = (size_t) j;
+        for (size_t i = (size_t) j - 24; i < (size_t) j; ++i)
+            if (std::abs (lb[i] - dry[i]) > std::abs (lb[best] - dry[best]))
+                best = i;
+        return (la[best] - dry[best]) / (lb[best] - dry[best]);
+    };
+    EXPECT_NEAR (shareNear (toggle), 1.0f, 1e-3f);
+    EXPECT_NEAR (shareNear (toggle + 1440), std::exp (-1.0f), 0.02f);
+    EXPECT_LT (shareNear (toggle + 7200), 0.01f);
+    EXPECT_GT (shareNear (toggle + 7200), 0.005f);
+    EXPECT_GT (shareNear (back + 7200), 0.99f);
+    EXPECT_EQ (ra, la);
+}
