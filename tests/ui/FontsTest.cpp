@@ -1,0 +1,175 @@
+#include "ui/Fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace
+{
+using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
+
+bool fontSetAlive()
+{
+    return FontSetHolder::getSharedObjectWithoutCreating().has_value();
+}
+
+// A running warm-up leaves state 1 when it ends; generous bound so a loaded
+// machine never fails the wait itself.
+int waitForWarmUp()
+{
+    for (int i = 0; i < 3000 && fontWarmState.load() == 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return fontWarmState.load();
+}
+
+// The typeface set, the warm state and the preload report are process-wide:
+// each test starts from "no warm-up running, preload not done" and leaves no
+// warm-up running behind it.
+class FontsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (waitForWarmUp(), 1);
+        preloadStarted.store (false);
+        const juce::SpinLock::ScopedLockType lock (preloadLock);
+        preloadResult = {};
+    }
+
+    void TearDown() override { EXPECT_NE (waitForWarmUp(), 1); }
+
+    static juce::String report()
+    {
+        const juce::SpinLock::ScopedLockType lock (preloadLock);
+        return preloadResult;
+    }
+};
+
+TEST_F (FontsTest, SlotsShareTheTwoEmbeddedFaces)
+{
+    FontSetHolder fonts;
+    const auto& f = fonts->faces;
+    ASSERT_NE (f[0], nullptr);
+    ASSERT_NE (f[2], nullptr);
+    EXPECT_EQ (f[0]->getStyle(), "Regular");
+    EXPECT_EQ (f[2]->getStyle(), "Bold");
+    EXPECT_EQ (f[1], f[0]);
+    EXPECT_EQ (f[3], f[0]);
+    EXPECT_EQ (f[4], f[2]);
+}
+
+TEST_F (FontsTest, SansPicksTheSlotByWeightAndAppliesHeightAndTracking)
+{
+    FontSetHolder fonts;
+    struct Case { int weight; int slot; float tracking; };
+    const Case cases[] = { { -1, 0, 0.0f }, { 0, 0, 0.08f }, { 1, 1, 0.0f }, { 2, 2, 0.04f }, { 3, 2, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.weight);
+        const auto font = px04ui::sans (13.5f, c.weight, c.tracking);
+        EXPECT_EQ (font.getTypefacePtr(), fonts->faces[(size_t) c.slot]);
+        EXPECT_FLOAT_EQ (font.getHeight(), 13.5f);
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), c.tracking);
+    }
+}
+
+TEST_F (FontsTest, MonoIgnoresItsThirdArgument)
+{
+    FontSetHolder fonts;
+    for (const bool bold : { false, true })
+    {
+        const auto plain = px04ui::mono (12.0f, bold, 0.0f);
+        const auto other = px04ui::mono (12.0f, bold, 5.0f);
+        EXPECT_EQ (plain.getTypefacePtr(), fonts->faces[bold ? 4u : 3u]);
+        EXPECT_EQ (other.getTypefacePtr(), plain.getTypefacePtr());
+        EXPECT_FLOAT_EQ (other.getExtraKerningFactor(), 0.0f);
+        EXPECT_FLOAT_EQ (other.getHeight(), 12.0f);
+    }
+}
+
+// With no holder alive the helpers make a set for the call: the face they hand
+// out must come from a set that was alive while they took it.
+TEST_F (FontsTest, HelpersWithoutAHolderStillReturnTheEmbeddedFaces)
+{
+    ASSERT_FALSE (fontSetAlive());
+    const auto regular = px04ui::sans (12.0f, 0, 0.0f);
+    const auto bold = px04ui::mono (12.0f, true);
+    EXPECT_FALSE (fontSetAlive());
+    ASSERT_NE (regular.getTypefacePtr(), nullptr);
+    ASSERT_NE (bold.getTypefacePtr(), nullptr);
+    EXPECT_EQ (regular.getTypefacePtr()->getName(), "ZORV Panel Cn");
+    EXPECT_EQ (regular.getTypefacePtr()->getStyle(), "Regular");
+    EXPECT_EQ (bold.getTypefacePtr()->getStyle(), "Bold");
+}
+
+TEST_F (FontsTest, HelpersLeaveTheStateOfALiveSetAlone)
+{
+    FontSetHolder fonts;
+    fontWarmState.store (2);
+    px04ui::sans (10.0f, 1, 0.0f);
+    px04ui::mono (10.0f, false);
+    EXPECT_EQ (fontWarmState.load(), 2);
+}
+
+TEST_F (FontsTest, FirstWarmUpRunsThePreloadOnceAndMarksTheSetWarm)
+{
+    std::optional<FontSetHolder> processor (std::in_place);
+    EXPECT_EQ (fontWarmState.load(), 0);
+
+    px04ui::warmFontsAsync();
+    EXPECT_NE (fontWarmState.load(), 0);
+    EXPECT_EQ (waitForWarmUp(), 2);
+    EXPECT_TRUE (preloadStarted.load());
+
+    // None of the three frameworks exists here; each entry still reports.
+    const auto text = report();
+    const juce::String expected ("WritingToolsUI not found, WritingTools not found, WritingTools not found");
+    if (juce::SystemStats::getOperatingSystemType() == juce::SystemStats::Linux)
+        EXPECT_EQ (text, expected);
+    EXPECT_EQ (juce::StringArray::fromTokens (text, ",", "").size(), 3);
+
+    // A second instance while the set lives: nothing new starts.
+    std::optional<FontSetHolder> secondInstance (std::in_place);
+    px04ui::warmFontsAsync();
+    EXPECT_EQ (fontWarmState.load(), 2);
+
+    // Every holder gone, then a new instance: a new set needing a new warm-up,
+    // which draws again but keeps the first preload report.
+    {
+        const juce::SpinLock::ScopedLockType lock (preloadLock);
+        preloadResult = "first report";
+    }
+    processor.reset();
+    secondInstance.reset();
+    ASSERT_FALSE (fontSetAlive());
+
+    FontSetHolder reopened;
+    EXPECT_EQ (fontWarmState.load(), 0);
+    px04ui::warmFontsAsync();
+    EXPECT_EQ (waitForWarmUp(), 2);
+    EXPECT_EQ (report(), "first report");
+}
+
+// The job's hold on the set is taken before warmFontsAsync returns, so the
+// caller may let go at once without the set dying under the running job (and
+// without a fresh set resetting the state behind it).
+TEST_F (FontsTest, WarmUpKeepsTheSetAliveAfterEveryOtherHolderLetsGo)
+{
+    {
+        // The job blocks on the report lock after its preload.
+        const juce::SpinLock::ScopedLockType lock (preloadLock);
+        {
+            FontSetHolder only;
+            ASSERT_EQ (fontWarmState.load(), 0);
+            px04ui::warmFontsAsync();
+        }
+        EXPECT_EQ (fontWarmState.load(), 1);
+        EXPECT_TRUE (fontSetAlive());
+    }
+
+    EXPECT_EQ (waitForWarmUp(), 2);
+    EXPECT_FALSE (fontSetAlive());
+}
+} // namespace

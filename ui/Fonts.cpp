@@ -1,0 +1,155 @@
+#include "ui/Fonts.h"
+
+#include "resources/EmbeddedResources.h"
+
+#include <dlfcn.h>
+#include <optional>
+
+std::atomic<int> fontWarmState { 0 };
+std::atomic<bool> preloadStarted { false };
+juce::String preloadResult;
+juce::SpinLock preloadLock;
+
+namespace px04ui
+{
+namespace
+{
+using FontSetHolder = juce::SharedResourcePointer<Fonts>;
+
+// Returns a holder of the live set, making the set when none is alive. The
+// caller keeps the holder for as long as it uses the set, so a set made here
+// cannot die while a face is being taken from it.
+FontSetHolder fontSet()
+{
+    return {};
+}
+
+juce::Font fontOn (const juce::Typeface::Ptr& face, float height, float tracking)
+{
+    // An empty slot (the system could not make the face) falls back to the
+    // framework's default face rather than drawing nothing.
+    const auto options = face != nullptr ? juce::FontOptions (face) : juce::FontOptions();
+    return juce::Font (options.withHeight (height).withKerningFactor (tracking));
+}
+
+// Loads the system's text-service frameworks once, timing each, so that the
+// first text field the user opens does not pay for it on the message thread.
+juce::String preloadFrameworks()
+{
+    static constexpr const char* paths[] = {
+        "/System/Library/PrivateFrameworks/WritingToolsUI.framework/WritingToolsUI",
+        "/System/Library/PrivateFrameworks/WritingTools.framework/WritingTools",
+        "/System/Library/Frameworks/WritingTools.framework/WritingTools",
+    };
+
+    juce::StringArray entries;
+    for (auto* path : paths)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto* handle = dlopen (path, RTLD_LAZY | RTLD_LOCAL);   // never closed: stays for the process
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto name = juce::String (path).fromLastOccurrenceOf ("/", false, false);
+        entries.add (handle != nullptr ? name + " loaded in " + juce::String (elapsed, 1) + " ms"
+                                       : name + " not found");
+    }
+    return entries.joinIntoString (", ");
+}
+
+void drawSamples()
+{
+    juce::Image image (juce::Image::ARGB, 640, 48, true, juce::NativeImageType());
+    const juce::Rectangle<int> area (0, 0, 640, 48);
+
+    const auto sample = juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 +-.,:;%/()[]&'!?#=<>")
+                        + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6"));
+    const auto upper = sample.toUpperCase();
+
+    {
+        // Characters outside the embedded faces exercise the framework's fallback.
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xffffffff));
+        g.setFont (sans (11.0f, 1, 0.0f));
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93")),
+                    area, juce::Justification::centredLeft, false);
+    }
+
+    static constexpr float heights[] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
+                                         13.0f, 13.5f, 14.0f, 14.5f, 15.0f, 17.0f, 20.0f, 22.0f };
+    for (auto h : heights)
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xffffffff));
+        const auto line = [&] (const juce::Font& f, const juce::String& text)
+        {
+            g.setFont (f);
+            g.drawText (text, area, juce::Justification::centredLeft, false);
+        };
+        line (sans (h, 0, 0.0f), sample);
+        line (sans (h, 1, 0.0f), sample);
+        line (sans (h, 2, 0.0f), sample);
+        line (sans (h, 2, 0.08f), upper);
+        line (mono (h, true), sample);
+        line (mono (h, false), sample);
+    }
+}
+} // namespace
+
+Fonts::Fonts()
+{
+    fontWarmState.store (0);
+
+    faces[0] = juce::Typeface::createSystemTypefaceFor (zorvfont::panelRegular, zorvfont::panelRegularSize);
+    faces[1] = faces[0];
+    faces[2] = juce::Typeface::createSystemTypefaceFor (zorvfont::panelBold, zorvfont::panelBoldSize);
+    faces[3] = faces[0];
+    faces[4] = faces[2];
+}
+
+juce::Font sans (float height, int weight, float tracking)
+{
+    const auto fonts = fontSet();
+    const int slot = weight == 1 ? 1 : (weight >= 2 ? 2 : 0);
+    return fontOn (fonts->faces[(size_t) slot], height, tracking);
+}
+
+juce::Font mono (float height, bool bold, float)
+{
+    const auto fonts = fontSet();
+    return fontOn (fonts->faces[bold ? 4u : 3u], height, 0.0f);
+}
+
+void warmFontsAsync()
+{
+    // Take the job's hold on the set here, on the launching thread, before the
+    // state check: the set the state refers to then stays alive until the job
+    // has finished with it, even if every other holder lets go meanwhile.
+    std::optional<FontSetHolder> holder (std::in_place);
+
+    int expected = 0;
+    if (! fontWarmState.compare_exchange_strong (expected, 1))
+        return;
+
+    const bool launched = juce::Thread::launch (juce::Thread::Priority::low, [holder]() mutable
+    {
+        if (! preloadStarted.exchange (true))
+        {
+            auto report = preloadFrameworks();
+            const juce::SpinLock::ScopedLockType lock (preloadLock);
+            preloadResult = std::move (report);
+        }
+
+        drawSamples();
+
+        // Release the set before reporting the end, so that everything the job
+        // does with the typefaces (a last release destroys the set) happens
+        // while waiters still see a running warm-up.
+        holder.reset();
+
+        int running = 1;
+        fontWarmState.compare_exchange_strong (running, 2);
+    });
+
+    if (! launched)
+        fontWarmState.store (2);
+}
+} // namespace px04ui
