@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ThreadId.h"
+
+namespace zorvos
+{
+constexpr int maxStackFrames = 48;
+
+// One captured call stack: entry 0 is the program counter, then the return addresses from
+// the innermost frame outwards. Entries from count on are 0.
+struct StackCapture
+{
+    int count = 0;
+    std::uint64_t frames[maxStackFrames] {};
+};
+
+enum class SampleResult
+{
+    captured,    // out holds at least the program counter
+    notSampled,  // no thread (0) or the calling thread itself: a thread can't sample itself
+    gone,        // the thread no longer exists
+    noAnswer,    // the thread didn't answer in time (blocks the signal, stopped, or too slow)
+    unavailable  // this platform or process can't sample threads
+};
+
+// Reads another thread's program counter and walks its chain of frame records, up to
+// maxStackFrames entries. Never samples the caller. Waits at most timeoutMs for the thread.
+SampleResult sampleThread (ThreadId thread, StackCapture& out, int timeoutMs = 100) noexcept;
+
+// Address bits that carry the address itself (tags and pointer signatures are cut off).
+constexpr std::uint64_t addressMask =
+   #if defined(__aarch64__)
+    0xffffffffffffull;
+   #else
+    0x7fffffffffffull;
+   #endif
+}
