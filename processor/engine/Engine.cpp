@@ -1,5 +1,8 @@
 #include "processor/engine/Engine.h"
 
+#include "processor/engine/FastMath.h"
+#include "processor/engine/Quad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +35,6 @@ Smoothed smoothedFrom (const Params& p) noexcept
     return s;
 }
 
-inline void glide (float& value, float goal, float coeff) noexcept { value = value + coeff * (goal - value); }
 } // namespace
 
 //==============================================================================
@@ -133,6 +135,8 @@ void Engine::prepare (double sampleRate, const Params& params)
     warmShelf.reset();
     biteHighPass.reset();
     bitePeak.reset();
+    voicingQuiet = true;
+    coeffRate = 0.0;
 
     learnBins.fill (0);
 }
@@ -158,6 +162,20 @@ void Engine::beginBlock (const Params& p)
     block.hpf = p.upHpf;
 }
 
+void Engine::refreshCoefficients()
+{
+    const float times[4] { block.fastMs, block.slowMs, block.transientMs, block.fixedReleaseMs };
+    if (coeffRate == rate && std::equal (times, times + 4, coeffTimes))
+        return;
+    std::copy (times, times + 4, coeffTimes);
+    coeffRate = rate;
+    fastCoeff = onePole (rate, block.fastMs * 0.001);
+    slowCoeff = onePole (rate, block.slowMs * 0.001);
+    transientDecay = onePole (rate, block.transientMs * 0.001);
+    snapCoeff = onePole (rate, 0.0008);
+    releaseCoeff = onePole (rate, block.fixedReleaseMs * 0.001);
+}
+
 void Engine::refreshRun()
 {
     if (std::abs (block.hpf - detectorHpfFreq) > 0.5f)
@@ -166,198 +184,368 @@ void Engine::refreshRun()
         if (block.hpf >= 1.0f)
             detectorHpf.setHighPass (rate, block.hpf);
     }
-
-    fastCoeff = onePole (rate, block.fastMs * 0.001);
-    slowCoeff = onePole (rate, block.slowMs * 0.001);
-    transientDecay = onePole (rate, block.transientMs * 0.001);
-    snapCoeff = onePole (rate, 0.0008);
-    releaseCoeff = onePole (rate, block.fixedReleaseMs * 0.001);
+    refreshCoefficients();
 }
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
 {
-    if (delaySize <= 0 || ch0 == nullptr)
+    if (delaySize <= 0 || ch0 == nullptr || n <= 0)
         return 0.0f;
 
     target = block.target;
     gainModeOn = block.gainModeOn;
     refreshRun();
 
-    const bool useHpf = detectorHpfFreq >= 1.0f;
-    const float rateF = (float) rate;
-    float runLift = 0.0f;
+    // A smoother whose step leaves it where it is stays there for the whole run.
+    const float* cur = &current.inputGain;
+    const float* tgt = &target.inputGain;
+    bool gliding = false;
+    for (int f = 0; f < 7; ++f)
+        gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
 
-    for (int i = 0; i < n; ++i)
+    if (ch1 != nullptr)
+        return gliding ? runSamples<true, true> (ch0, ch1, n, learnTick) : runSamples<true, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<false, true> (ch0, ch1, n, learnTick) : runSamples<false, false> (ch0, ch1, n, learnTick);
+}
+
+namespace
+{
+QuadBiquad pairOf (const Biquad& left, const Biquad& right) noexcept
+{
+    QuadBiquad q;
+    q.b0 = Quad::of (left.b0, left.b0, right.b0, right.b0);
+    q.b1 = Quad::of (left.b1, left.b1, right.b1, right.b1);
+    q.b2 = Quad::of (left.b2, left.b2, right.b2, right.b2);
+    q.a1 = Quad::of (left.a1, left.a1, right.a1, right.a1);
+    q.a2 = Quad::of (left.a2, left.a2, right.a2, right.a2);
+    q.s1 = Quad::of (left.s1[0], left.s1[1], right.s1[0], right.s1[1]);
+    q.s2 = Quad::of (left.s2[0], left.s2[1], right.s2[0], right.s2[1]);
+    return q;
+}
+
+void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
+{
+    float s1[4], s2[4];
+    q.s1.store (s1);
+    q.s2.store (s2);
+    left.s1[0] = s1[0];
+    left.s1[1] = s1[1];
+    right.s1[0] = s1[2];
+    right.s1[1] = s1[3];
+    left.s2[0] = s2[0];
+    left.s2[1] = s2[1];
+    right.s2[0] = s2[2];
+    right.s2[1] = s2[3];
+}
+} // namespace
+
+// The per-sample engine, in three passes over the run so that each keeps its state in
+// registers: the glides and the look-ahead delay, then the detector and the gain computer
+// (which yield the lift of every sample), then the lift signal, its voicing and the output
+// stage. The steps of each sample keep their order; only independent work is regrouped.
+// Members live in locals for the run (the output buffers could otherwise alias them).
+template <bool stereo, bool gliding>
+float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+{
+    alignas (16) float dry0[64], dry1[64], gd[64], gainIn[64], gainOut[64], lifts[64];
+    alignas (16) float mixes[gliding ? 64 : 1], blends[gliding ? 64 : 1], warms[gliding ? 64 : 1],
+        neutrals[gliding ? 64 : 1], bites[gliding ? 64 : 1];
+
+    //==========================================================================
+    // Glides and look-ahead delay.
     {
-        // Gains, mix, bypass and Character glide toward their targets.
-        glide (current.inputGain, target.inputGain, smoothCoeff);
-        glide (current.outputGain, target.outputGain, smoothCoeff);
-        glide (current.mix, target.mix, smoothCoeff);
-        glide (current.bypassBlend, target.bypassBlend, smoothCoeff);
-        glide (current.warm, target.warm, smoothCoeff);
-        glide (current.neutral, target.neutral, smoothCoeff);
-        glide (current.bite, target.bite, smoothCoeff);
+        Smoothed cur = current;
+        const Smoothed tgt = target;
+        const float sc = smoothCoeff;
+        float* const dl = delayLeft.data();
+        float* const dr = delayRight.data();
+        float* const dg = delayGain.data();
+        const int size = delaySize;
+        int wp = writePos;
 
-        const float x0 = ch0[i];
-        const float x1 = ch1 != nullptr ? ch1[i] : x0;
-        const float g = current.inputGain;
-
-        delayLeft[(size_t) writePos] = x0;
-        delayRight[(size_t) writePos] = x1;
-        delayGain[(size_t) writePos] = g;
-        writePos = writePos + 1 == delaySize ? 0 : writePos + 1;
-        const float dry0 = delayLeft[(size_t) writePos];
-        const float dry1 = delayRight[(size_t) writePos];
-        const float gd = delayGain[(size_t) writePos];
-        const float d0 = dry0 * gd;
-        const float d1 = dry1 * gd;
-
-        // Detector on the undelayed, gained input; one level for both channels.
-        float z0 = x0 * g, z1 = x1 * g;
-        if (useHpf)
-            detectorHpf.process (z0, z1);
-        const float p = std::max (std::abs (z0), std::abs (z1));
-
-        float h;
-        if (p >= heldPeak)
+        for (int i = 0; i < n; ++i)
         {
-            heldPeak = p;
-            holdLeft = holdSamples;
-            h = p;
+            if constexpr (gliding)
+            {
+                cur.inputGain += sc * (tgt.inputGain - cur.inputGain);
+                cur.outputGain += sc * (tgt.outputGain - cur.outputGain);
+                cur.mix += sc * (tgt.mix - cur.mix);
+                cur.bypassBlend += sc * (tgt.bypassBlend - cur.bypassBlend);
+                cur.warm += sc * (tgt.warm - cur.warm);
+                cur.neutral += sc * (tgt.neutral - cur.neutral);
+                cur.bite += sc * (tgt.bite - cur.bite);
+                gainOut[i] = cur.outputGain;
+                mixes[i] = cur.mix;
+                blends[i] = cur.bypassBlend;
+                warms[i] = cur.warm;
+                neutrals[i] = cur.neutral;
+                bites[i] = cur.bite;
+            }
+            gainIn[i] = cur.inputGain;
+
+            dl[wp] = ch0[i];
+            dr[wp] = stereo ? ch1[i] : ch0[i];
+            dg[wp] = cur.inputGain;
+            wp = wp + 1 == size ? 0 : wp + 1;
+            dry0[i] = dl[wp];
+            dry1[i] = dr[wp];
+            gd[i] = dg[wp];
         }
-        else if (holdLeft > 0)
-        {
-            --holdLeft;
-            h = heldPeak;
-        }
-        else
-        {
-            heldPeak = p;
-            h = p;
-        }
-
-        if (h > peakEnv)
-            peakEnv = h;
-        else
-            peakEnv = h + (peakEnv - h) * peakRelease;
-
-        const float L = peakEnv > 0.000001f ? 20.0f * std::log10 (peakEnv) : -120.0f;
-
-        if (peakEnv > slowEnv)
-            slowEnv = peakEnv + (slowEnv - peakEnv) * slowAttack;
-        else
-            slowEnv = peakEnv;
-
-        float t = 0.0f;
-        if (peakEnv > 0.00001f)
-        {
-            t = ((20.0f * std::log10 (std::max (peakEnv, 0.000001f)) - 20.0f * std::log10 (std::max (slowEnv, 0.000001f))) - 2.0f) / 6.0f;
-            t = std::clamp (t, 0.0f, 1.0f);
-        }
-        transient = std::max (transient * transientDecay, t);
-
-        if (L > block.gateOnLevel)
-            gateOpen = true;
-        else if (L < block.gateOffLevel)
-            gateOpen = false;
-
-        float G = 0.0f;
-        if (gateOpen)
-        {
-            const float e = block.threshold - L;
-            const float k = block.slope;
-            float g0;
-            if (e >= 3.0f)
-                g0 = k * e;
-            else if (e > -3.0f)
-                g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
-            else
-                g0 = 0.0f;
-
-            const float R = block.range;
-            float g1;
-            if (g0 > R + 1.5f)
-                g1 = R;
-            else if (g0 > R - 1.5f)
-                g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
-            else
-                g1 = g0;
-            const float g2 = std::clamp (g1, 0.0f, R);
-
-            const float w = std::clamp ((L - block.liftStart) / 8.0f, 0.0f, 1.0f);
-            G = g2 * w * w * (3.0f - 2.0f * w);
-        }
-
-        const float Gf = G * (1.0f - block.sustainFocus * transient) * (1.0f - 0.9f * block.attackFocus * (1.0f - transient));
-
-        float lift = liftDb;
-        if (lift > Gf)
-        {
-            const float c = slowCoeff + transient * (fastCoeff - slowCoeff);
-            lift = Gf + (lift - Gf) * c;
-        }
-        else if (! block.autoRelease)
-        {
-            const float c = releaseCoeff + block.attackFocus * transient * (snapCoeff - releaseCoeff);
-            lift = Gf + (lift - Gf) * c;
-        }
-        else
-        {
-            const float r = std::min (lift + autoRiseRate / rateF, Gf);
-            const float q = Gf + (lift - Gf) * snapCoeff;
-            lift = r + block.attackFocus * transient * (std::max (r, q) - r);
-        }
-        if (lift < 0.00001f)
-            lift = 0.0f;
-        liftDb = lift;
-
-        if (p > crestPeak)
-            crestPeak = p;
-        else
-            crestPeak = p + (crestPeak - p) * crestPeakRelease;
-        crestMeanSquare = crestMeanCoeff * crestMeanSquare + (1.0f - crestMeanCoeff) * p * p;
-
-        if (((cadence + (std::uint32_t) i) & 15u) == 0)
-        {
-            const float rms = std::sqrt (crestMeanSquare);
-            const float v = rms > 0.00001f ? (20.0f * std::log10 (std::max (crestPeak / rms, 0.000001f)) - 6.0f) / 12.0f : 0.5f;
-            const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * std::min (v, 1.0f);
-            autoRiseRate += (aim - autoRiseRate) * 0.02f;
-        }
-
-        const float up = std::exp (0.115129255f * lift) - 1.0f;
-        float a0 = up * d0, a1 = up * d1;
-
-        float w0 = a0, w1 = a1;
-        warmLowPass.process (w0, w1);
-        warmShelf.process (w0, w1);
-        float b0 = a0, b1 = a1;
-        biteHighPass.process (b0, b1);
-        bitePeak.process (b0, b1);
-
-        const float v0 = current.warm * w0 + current.neutral * a0 + current.bite * b0;
-        const float v1 = current.warm * w1 + current.neutral * a1 + current.bite * b1;
-        const float y0 = d0 + current.mix * v0;
-        const float y1 = d1 + current.mix * v1;
-
-        float outGain = current.outputGain;
-        if (gainModeOn > 0.5f)
-            outGain *= 1.0f / std::max (gd, 0.0001f);
-        const float wet0 = y0 * outGain, wet1 = y1 * outGain;
-        const float out0 = wet0 + (dry0 - wet0) * current.bypassBlend;
-        const float out1 = wet1 + (dry1 - wet1) * current.bypassBlend;
-
-        ch0[i] = out0;
-        if (ch1 != nullptr)
-            ch1[i] = out1;
-
-        level = L;
-        runLift = std::max (runLift, lift);
-        if (L > -95.0f && ((learnTick + (std::uint32_t) i + 1u) & 31u) == 0)
-            ++learnBins[(size_t) std::clamp ((int) (L + 96.0f), 0, 95)];
+        current = cur;
+        writePos = wp;
     }
 
-    cadence += (std::uint32_t) n;
+    //==========================================================================
+    // Detector and gain computer.
+    float runLift = 0.0f;
+    {
+        const bool useHpf = detectorHpfFreq >= 1.0f;
+        QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
+
+        float pe = peakEnv, held = heldPeak, se = slowEnv, tr = transient, lift = liftDb;
+        float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
+        int hold = holdLeft;
+        bool gate = gateOpen;
+        const int holdLength = holdSamples;
+        const float pRel = peakRelease, sAtt = slowAttack, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
+        const float cMeanIn = 1.0f - crestMeanCoeff;
+        const float fastC = fastCoeff, slowC = slowCoeff, trDecay = transientDecay, snapC = snapCoeff, relC = releaseCoeff;
+        const float riseScale = (float) rate;
+        const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
+        const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
+        const bool autoRelease = block.autoRelease;
+        const std::uint32_t cad = cadence;
+        float lastPe = -1.0f, L = -120.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = gainIn[i];
+            const float x0 = ch0[i];
+            const float x1 = stereo ? ch1[i] : x0;
+
+            // Linked peak detector.
+            float p;
+            if (useHpf)
+                p = hpf.process (Quad::of (x0 * g, x1 * g, 0.0f, 0.0f)).maxAbsLow();
+            else
+            {
+                const float a = std::abs (x0 * g), b = std::abs (x1 * g);
+                p = a < b ? b : a;
+            }
+
+            float h;
+            if (p >= held)
+            {
+                held = p;
+                hold = holdLength;
+                h = p;
+            }
+            else if (hold > 0)
+            {
+                --hold;
+                h = held;
+            }
+            else
+            {
+                held = p;
+                h = p;
+            }
+
+            if (h > pe)
+                pe = h;
+            else
+                pe = h + (pe - h) * pRel;
+
+            if (pe != lastPe)
+            {
+                lastPe = pe;
+                L = pe > 0.000001f ? 20.0f * fastLog10 (pe) : -120.0f;
+            }
+
+            if (pe > se)
+                se = pe + (se - pe) * sAtt;
+            else
+                se = pe;
+
+            // Below 1.25 times the slow envelope (under 1.94 dB) the measure is 0 without a logarithm.
+            float t = 0.0f;
+            if (pe > 0.00001f && pe > 1.25f * se)
+            {
+                t = ((L - 20.0f * fastLog10 (se < 0.000001f ? 0.000001f : se)) - 2.0f) / 6.0f;
+                t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            }
+            const float decayed = tr * trDecay;
+            tr = decayed < t ? t : decayed;
+
+            if (L > gateOn)
+                gate = true;
+            else if (L < gateOff)
+                gate = false;
+
+            float Gf = 0.0f;
+            if (gate)
+            {
+                const float e = T - L;
+                float g0;
+                if (e >= 3.0f)
+                    g0 = k * e;
+                else if (e > -3.0f)
+                    g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
+                else
+                    g0 = 0.0f;
+
+                float g1;
+                if (g0 > R + 1.5f)
+                    g1 = R;
+                else if (g0 > R - 1.5f)
+                    g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
+                else
+                    g1 = g0;
+                const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
+
+                if (g2 != 0.0f)
+                {
+                    float w = (L - start) / 8.0f;
+                    w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
+                    const float G = g2 * w * w * (3.0f - 2.0f * w);
+                    Gf = G * (1.0f - sFocus * tr) * (1.0f - 0.9f * aFocus * (1.0f - tr));
+                }
+            }
+
+            if (lift > Gf)
+            {
+                const float c = slowC + tr * (fastC - slowC);
+                lift = Gf + (lift - Gf) * c;
+            }
+            else if (! autoRelease)
+            {
+                const float c = relC + aFocus * tr * (snapC - relC);
+                lift = Gf + (lift - Gf) * c;
+            }
+            else
+            {
+                const float sum = lift + rise / riseScale;
+                const float r = Gf < sum ? Gf : sum;
+                const float q = Gf + (lift - Gf) * snapC;
+                lift = r + aFocus * tr * ((r < q ? q : r) - r);
+            }
+            if (lift < 0.00001f)
+                lift = 0.0f;
+            lifts[i] = lift;
+            runLift = runLift < lift ? lift : runLift;
+
+            if (p > cPeak)
+                cPeak = p;
+            else
+                cPeak = p + (cPeak - p) * cRel;
+            cMean = cCoeff * cMean + cMeanIn * p * p;
+
+            if (((cad + (std::uint32_t) i) & 15u) == 0)
+            {
+                const float rms = std::sqrt (cMean);
+                float v = 0.5f;
+                if (rms > 0.00001f)
+                {
+                    const float crest = cPeak / rms;
+                    v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
+                }
+                const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
+                rise += (aim - rise) * 0.02f;
+            }
+
+            if (L > -95.0f && ((learnTick + (std::uint32_t) i + 1u) & 31u) == 0)
+                ++learnBins[(size_t) std::clamp ((int) (L + 96.0f), 0, 95)];
+        }
+
+        if (useHpf)
+        {
+            float s1[4], s2[4];
+            hpf.s1.store (s1);
+            hpf.s2.store (s2);
+            detectorHpf.s1[0] = s1[0];
+            detectorHpf.s1[1] = s1[1];
+            detectorHpf.s2[0] = s2[0];
+            detectorHpf.s2[1] = s2[1];
+        }
+        peakEnv = pe;
+        heldPeak = held;
+        holdLeft = hold;
+        slowEnv = se;
+        transient = tr;
+        gateOpen = gate;
+        liftDb = lift;
+        crestPeak = cPeak;
+        crestMeanSquare = cMean;
+        autoRiseRate = rise;
+        level = L;
+        cadence = cad + (std::uint32_t) n;
+    }
+
+    //==========================================================================
+    // Lift signal, voicing, mix, output gain and bypass crossfade.
+    {
+        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
+        QuadBiquad second = pairOf (warmShelf, bitePeak);
+        bool quiet = voicingQuiet;
+        const bool linkGain = gainModeOn > 0.5f;
+        const Smoothed cur = current;
+        float lastLift = 0.0f, up = 0.0f;
+        float lastGd = -1.0f, inverseGd = 1.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float lift = lifts[i];
+            const float d0 = dry0[i] * gd[i], d1 = dry1[i] * gd[i];
+            const float mix = gliding ? mixes[i] : cur.mix;
+
+            // Nothing to add while the lift is 0 and the voicing filters are at rest.
+            float y0 = d0, y1 = d1;
+            if (lift != lastLift)
+            {
+                lastLift = lift;
+                up = lift == 0.0f ? 0.0f : fastExp (0.115129255f * lift) - 1.0f;
+            }
+            if (up != 0.0f || ! quiet)
+            {
+                const float warm = gliding ? warms[i] : cur.warm;
+                const float neutral = gliding ? neutrals[i] : cur.neutral;
+                const float bite = gliding ? bites[i] : cur.bite;
+                const float a0 = up * d0, a1 = up * d1;
+                const Quad voiced = second.process (first.process (Quad::of (a0, a1, a0, a1)));
+                const Quad sum = (Quad::of (warm, warm, bite, bite) * voiced
+                                  + Quad::of (neutral * a0, neutral * a1, 0.0f, 0.0f)).foldHigh();
+                const Quad y = Quad::of (d0, d1, 0.0f, 0.0f) + Quad::all (mix) * sum;
+                y0 = y.lane0();
+                y1 = y.lane1();
+
+                // Once the lift is 0 and the states have decayed to nothing, the filters rest.
+                quiet = up == 0.0f && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
+                        && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
+                if (quiet)
+                    first.s1 = first.s2 = second.s1 = second.s2 = Quad::all (0.0f);
+            }
+
+            float outGain = gliding ? gainOut[i] : cur.outputGain;
+            if (linkGain)
+            {
+                if (gd[i] != lastGd)
+                {
+                    lastGd = gd[i];
+                    inverseGd = 1.0f / (lastGd < 0.0001f ? 0.0001f : lastGd);
+                }
+                outGain *= inverseGd;
+            }
+            const float blend = gliding ? blends[i] : cur.bypassBlend;
+            const float wet0 = y0 * outGain, wet1 = y1 * outGain;
+            ch0[i] = wet0 + (dry0[i] - wet0) * blend;
+            if constexpr (stereo)
+                ch1[i] = wet1 + (dry1[i] - wet1) * blend;
+        }
+
+        storeStates (first, warmLowPass, biteHighPass);
+        storeStates (second, warmShelf, bitePeak);
+        voicingQuiet = quiet;
+    }
     return runLift;
 }
 } // namespace kq

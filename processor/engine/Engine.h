@@ -122,14 +122,24 @@ public:
         float hpf = 90.0f;
     } block;
 
-    // Per-run coefficients.
+    // Time-constant coefficients; recomputed only when their times or the rate change.
     float fastCoeff = 0.0f, slowCoeff = 0.0f, transientDecay = 0.0f, snapCoeff = 0.0f,
           releaseCoeff = 0.0f;
 
     // The detector level of the last sample processed (dB).
     float level = -120.0f;
 
+    // True while the lift is 0 and the voicing filters have rung out, so they can rest.
+    bool voicingQuiet = true;
+
 private:
     void refreshRun();
+    void refreshCoefficients();
+
+    template <bool stereo, bool gliding>
+    float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
+
+    double coeffRate = 0.0;
+    float coeffTimes[4] { -1.0f, -1.0f, -1.0f, -1.0f };
 };
 } // namespace kq
