@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Reading and writing the host-saved state block: the magic 0x21324356, a
+// 32-bit little-endian length n, n bytes of one-line UTF-8 XML, and a 0 byte.
+namespace zorv::stateblock
+{
+
+// The state holds a few dozen elements and attributes. Blocks with far more
+// markup than that are not ours; refusing them keeps the recursive XML parser's
+// stack depth and the tree's attribute lookups bounded whatever the input.
+constexpr int maxMarkupOpenings = 512; // '<' characters in the text
+constexpr int maxAttributes = 4096;    // '=' characters in the text
+
+// Writes xml into dest (replacing its content) in the framework's block form.
+void write (const juce::XmlElement& xml, juce::MemoryBlock& dest);
+
+// Reads a block as the framework does (size at least 9, magic, a positive length,
+// min(size - 8, length) bytes of text) and parses it. Returns null for anything
+// unusable, including text with a document type declaration (its entities can
+// expand without end) and text over the markup limits above.
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+// The text of a property read as a decimal integer in the framework's way
+// (leading white space, an optional '-', the digits up to the first other
+// character, 0 when there are none), but saturating at the int range instead of
+// wrapping. fallback when the property is missing.
+int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback);
+
+} // namespace zorv::stateblock
