@@ -29,6 +29,12 @@ enum class SampleResult
 // maxStackFrames entries. Never samples the caller. Waits at most timeoutMs for the thread.
 SampleResult sampleThread (ThreadId thread, StackCapture& out, int timeoutMs = 100) noexcept;
 
+// How the frame walk reads the sampled stack: by a kernel copy within the process
+// (process_vm_readv), or through a pipe, which is also where it falls back to when the
+// kernel copy is refused. Both fail cleanly on unmapped memory.
+enum class StackReads { kernelCopy, pipe };
+void setStackReads (StackReads mode) noexcept;
+
 // Address bits that carry the address itself (tags and pointer signatures are cut off).
 constexpr std::uint64_t addressMask =
    #if defined(__aarch64__)

@@ -1,4 +1,4 @@
-#if defined(__linux__)
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
 
 #include "platform/ThreadSampler.h"
 
@@ -179,6 +179,11 @@ timespec deadlineAfter (int ms) noexcept
 }
 }
 
+void setStackReads (StackReads mode) noexcept
+{
+    channel.useVmRead.store (mode == StackReads::kernelCopy);
+}
+
 SampleResult sampleThread (ThreadId thread, StackCapture& out, int timeoutMs) noexcept
 {
     out = StackCapture {};
@@ -186,9 +191,6 @@ SampleResult sampleThread (ThreadId thread, StackCapture& out, int timeoutMs) no
     if (thread == 0 || thread == currentThreadId())
         return SampleResult::notSampled;
 
-   #if ! (defined(__x86_64__) || defined(__aarch64__))
-    return SampleResult::unavailable;
-   #else
     std::call_once (installOnce, install);
 
     if (! installed)
@@ -237,7 +239,22 @@ SampleResult sampleThread (ThreadId thread, StackCapture& out, int timeoutMs) no
     channel.state.store (idle);
     channel.target.store (0);
     return out.count > 0 ? SampleResult::captured : SampleResult::noAnswer;
-   #endif
+}
+}
+
+#elif defined(__linux__)
+
+#include "platform/ThreadSampler.h"
+
+// Other processors: the frame layout and registers are not known here, so nothing is sampled.
+namespace zorvos
+{
+void setStackReads (StackReads) noexcept {}
+
+SampleResult sampleThread (ThreadId thread, StackCapture& out, int) noexcept
+{
+    out = StackCapture {};
+    return thread == 0 || thread == currentThreadId() ? SampleResult::notSampled : SampleResult::unavailable;
 }
 }
 

@@ -148,3 +148,74 @@ TEST (StackSamplerAddressText, GivesSymbolModuleOffsetOrBareAddress)
         EXPECT_TRUE (std::regex_match (text, std::regex (c.pattern))) << text << " vs " << c.pattern;
     }
 }
+
+namespace
+{
+// Sits in a read() system call with the frame pointer on a forged frame record whose saved
+// frame pointer leads into unmapped memory, as a corrupted stack would.
+__attribute__ ((noinline)) void readOnForgedFrame ([[maybe_unused]] int fd, [[maybe_unused]] const std::uint64_t* record)
+{
+   #if defined(__x86_64__)
+    char c = 0;
+    long result;
+    asm volatile ("mov %%rbp, %%r12\n\t"
+                  "mov %[rec], %%rbp\n\t"
+                  "syscall\n\t"
+                  "mov %%r12, %%rbp\n\t"
+                  : "=a" (result)
+                  : "a" (0L), "D" ((long) fd), "S" (&c), "d" (1L), [rec] "r" (record)
+                  : "rcx", "r11", "r12", "memory");
+   #endif
+}
+
+struct ReadsModeGuard
+{
+    explicit ReadsModeGuard (zorvos::StackReads mode) { zorvos::setStackReads (mode); }
+    ~ReadsModeGuard() { zorvos::setStackReads (zorvos::StackReads::kernelCopy); }
+};
+}
+
+TEST (ThreadSampler, WalkEndsCleanlyOnABrokenChainWithEitherWayOfReading)
+{
+   #if ! defined(__x86_64__)
+    GTEST_SKIP() << "the forged frame is written for x86-64";
+   #else
+    const auto returnAddress = (std::uint64_t) reinterpret_cast<std::uintptr_t> (&kqTestExportedFunction) + 1;
+
+    for (auto mode : { zorvos::StackReads::kernelCopy, zorvos::StackReads::pipe })
+    {
+        const ReadsModeGuard guard (mode);
+        int fds[2];
+        ASSERT_EQ (::pipe (fds), 0);
+        std::atomic<zorvos::ThreadId> id { 0 };
+
+        std::thread worker ([&]
+        {
+            alignas (16) std::uint64_t record[2];
+            record[0] = (std::uint64_t) reinterpret_cast<std::uintptr_t> (record) + (1ull << 46); // past the mapped stack
+            record[1] = returnAddress;
+            id = zorvos::currentThreadId();
+            readOnForgedFrame (fds[0], record);
+        });
+
+        while (id.load() == 0)
+            std::this_thread::yield();
+        juce::Thread::sleep (20);
+
+        zorvos::StackCapture capture;
+        EXPECT_EQ (zorvos::sampleThread (id, capture), zorvos::SampleResult::captured);
+        EXPECT_EQ (capture.count, 2) << "program counter and the forged return address, then the chain breaks";
+        EXPECT_EQ (capture.frames[1], returnAddress & zorvos::addressMask);
+
+        // The deep chain reads the same with either way of reading.
+        BlockedThread deep (60);
+        EXPECT_EQ (zorvos::sampleThread (deep.threadId(), capture), zorvos::SampleResult::captured);
+        EXPECT_EQ (capture.count, zorvos::maxStackFrames);
+
+        [[maybe_unused]] auto n = ::write (fds[1], "x", 1);
+        worker.join();
+        ::close (fds[0]);
+        ::close (fds[1]);
+    }
+   #endif
+}
