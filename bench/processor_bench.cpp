@@ -1,0 +1,139 @@
+// processBlock of the processor: ns per stereo frame and real-time factor at 48 kHz.
+//
+//   build/bench/processor_bench --benchmark_counters_tabular=true
+//
+// ns/frame is the time per stereo sample frame; xRealTime is how many times faster than real time
+// one instance runs at 48 kHz.
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+using Settings = std::vector<std::pair<const char*, float>>; // parameter ID, plain value
+
+bool apply (juce::AudioProcessor& processor, const Settings& settings, benchmark::State& state)
+{
+    for (const auto& [id, value] : settings)
+    {
+        juce::RangedAudioParameter* found = nullptr;
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+                found = ranged;
+        if (found == nullptr)
+        {
+            state.SkipWithError ((std::string ("no parameter ") + id).c_str());
+            return false;
+        }
+        found->setValueNotifyingHost (found->convertTo0to1 (value));
+    }
+    return true;
+}
+
+// Programme-like material: white noise whose level wanders between -60 and -12 dBFS every 50 ms,
+// so the detector, the gate and both release laws all do their work.
+juce::AudioBuffer<float> makeMaterial (int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    juce::Random random (1234);
+    float gain = 0.0f;
+    for (int i = 0; i < length; ++i)
+    {
+        if (i % 2400 == 0)
+            gain = juce::Decibels::decibelsToGain (-60.0f + 48.0f * random.nextFloat());
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, gain * (2.0f * random.nextFloat() - 1.0f));
+    }
+    return audio;
+}
+
+const juce::AudioBuffer<float>& material()
+{
+    static const auto audio = makeMaterial ((int) rate * 4);
+    return audio;
+}
+
+enum class Input { material, silenceAfterMaterial };
+
+void processBlock (benchmark::State& state, Settings settings, Input input)
+{
+    const auto block = (int) state.range (0);
+    auto processor = std::make_unique<PX04AudioProcessor>();
+    if (! apply (*processor, settings, state))
+        return;
+    processor->setRateAndBufferSizeDetails (rate, block);
+    processor->prepareToPlay (rate, block);
+
+    const auto& source = material();
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto next = [&]
+    {
+        if (position + block > source.getNumSamples())
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, position, block);
+        position += block;
+    };
+
+    // Warm up on material; for the silence case this leaves every follower and filter ringing down.
+    for (int i = 0; i < (int) rate / block; ++i)
+    {
+        next();
+        processor->processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        if (input == Input::material)
+            next();
+        else
+            buffer.clear();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const auto frames = (double) state.iterations() * block;
+    state.SetItemsProcessed ((int64_t) frames);
+    state.counters["ns/frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["xRealTime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+}
+
+void blocks (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("block")->Arg (32)->Arg (64)->Arg (512);
+}
+
+const Settings defaults {};
+const Settings warm { { "colour", 0.0f } };
+const Settings bite { { "colour", 2.0f } };
+const Settings fixedRelease { { "upRelease", 150.0f } };
+
+BENCHMARK_CAPTURE (processBlock, defaults, defaults, Input::material)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, warm, warm, Input::material)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, bite, bite, Input::material)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, fixedRelease, fixedRelease, Input::material)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, silenceAfterMaterial, defaults, Input::silenceAfterMaterial)->Apply (blocks);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor shares typefaces and launches their warm-up thread, which want JUCE set up.
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
