@@ -239,30 +239,40 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
 }
 } // namespace
 
-// The per-sample engine, in three passes over the run so that each keeps its state in
-// registers: the glides and the look-ahead delay, then the detector and the gain computer
-// (which yield the lift of every sample), then the lift signal, its voicing and the output
-// stage. The steps of each sample keep their order; only independent work is regrouped.
+// The per-sample engine, in passes over the run so that each keeps its state in registers
+// and the work without feedback runs four samples at a time: the glides and the look-ahead
+// delay; the detector filter; the followers and the gain computer (which yield the lift of
+// every sample); the lift signal; the voicing filters; the mix and output stage. Each
+// sample's steps keep their order and formulas; only independent work is regrouped.
 // Members live in locals for the run (the output buffers could otherwise alias them).
 template <bool stereo, bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
-    alignas (16) float dry0[64], dry1[64], gd[64], gainIn[64], gainOut[64], lifts[64];
-    alignas (16) float mixes[gliding ? 64 : 1], blends[gliding ? 64 : 1], warms[gliding ? 64 : 1],
-        neutrals[gliding ? 64 : 1], bites[gliding ? 64 : 1];
+    constexpr int cap = 64, padded = 68;
+    constexpr int g64 = gliding ? padded : 1;
+    // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
+    alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
+    alignas (16) float pairs[2 * padded], peaks[cap], levels[cap], lifts[padded], ups[padded];
+    alignas (16) float voiced[4 * padded];
+    alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
+
+    const int quads = (n + 3) / 4; // four-sample groups, the last one padded
+    for (int i = 0; i < n; ++i)
+    {
+        in0[i] = ch0[i];
+        in1[i] = stereo ? ch1[i] : ch0[i];
+    }
+    for (int i = n; i < 4 * quads; ++i)
+        in0[i] = in1[i] = 0.0f;
 
     //==========================================================================
-    // Glides and look-ahead delay.
+    // Glides and look-ahead delay. When the run is no longer than the look-ahead, every
+    // sample it reads was written by an earlier run, so reading and writing can be done
+    // as whole blocks.
     {
         Smoothed cur = current;
         const Smoothed tgt = target;
         const float sc = smoothCoeff;
-        float* const dl = delayLeft.data();
-        float* const dr = delayRight.data();
-        float* const dg = delayGain.data();
-        const int size = delaySize;
-        int wp = writePos;
-
         for (int i = 0; i < n; ++i)
         {
             if constexpr (gliding)
@@ -282,26 +292,99 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 bites[i] = cur.bite;
             }
             gainIn[i] = cur.inputGain;
-
-            dl[wp] = ch0[i];
-            dr[wp] = stereo ? ch1[i] : ch0[i];
-            dg[wp] = cur.inputGain;
-            wp = wp + 1 == size ? 0 : wp + 1;
-            dry0[i] = dl[wp];
-            dry1[i] = dr[wp];
-            gd[i] = dg[wp];
         }
+        for (int i = n; i < 4 * quads; ++i)
+            gainIn[i] = cur.inputGain;
         current = cur;
+
+        float* const dl = delayLeft.data();
+        float* const dr = delayRight.data();
+        float* const dg = delayGain.data();
+        const int size = delaySize;
+        int wp = writePos;
+        if (n < size)
+        {
+            auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
+            {
+                const int first = std::min (count, size - from);
+                if (reading)
+                {
+                    std::copy (line + from, line + from + first, dst);
+                    std::copy (line, line + (count - first), dst + first);
+                }
+                else
+                {
+                    std::copy (src, src + first, line + from);
+                    std::copy (src + first, src + count, line);
+                }
+            };
+            const int readFrom = wp + 1 == size ? 0 : wp + 1;
+            ring (dl, readFrom, nullptr, dry0, n, true);
+            ring (dr, readFrom, nullptr, dry1, n, true);
+            ring (dg, readFrom, nullptr, gd, n, true);
+            ring (dl, wp, in0, nullptr, n, false);
+            ring (dr, wp, in1, nullptr, n, false);
+            ring (dg, wp, gainIn, nullptr, n, false);
+            wp = (wp + n) % size;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                dl[wp] = in0[i];
+                dr[wp] = in1[i];
+                dg[wp] = gainIn[i];
+                wp = wp + 1 == size ? 0 : wp + 1;
+                dry0[i] = dl[wp];
+                dry1[i] = dr[wp];
+                gd[i] = dg[wp];
+            }
+        }
         writePos = wp;
+        for (int i = n; i < 4 * quads; ++i)
+        {
+            dry0[i] = dry1[i] = 0.0f;
+            gd[i] = 1.0f;
+        }
     }
 
     //==========================================================================
-    // Detector and gain computer.
-    float runLift = 0.0f;
+    // Detector input: the undelayed, gained input, through the high-pass when it is on;
+    // one peak for both channels.
     {
-        const bool useHpf = detectorHpfFreq >= 1.0f;
-        QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
+        for (int q = 0; q < quads; ++q)
+        {
+            const Quad g = Quad::load (gainIn + 4 * q);
+            const Quad u0 = Quad::load (in0 + 4 * q) * g, u1 = Quad::load (in1 + 4 * q) * g;
+            interleaveLow (u0, u1).store (pairs + 8 * q);
+            interleaveHigh (u0, u1).store (pairs + 8 * q + 4);
+        }
+        if (detectorHpfFreq >= 1.0f)
+        {
+            QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
+            for (int i = 0; i < n; ++i)
+                peaks[i] = hpf.process (Quad::pairLow (pairs + 2 * i)).maxAbsLow();
+            float s1[4], s2[4];
+            alignas (16) float t[4];
+            hpf.s1.store (t);
+            std::copy (t, t + 4, s1);
+            hpf.s2.store (t);
+            std::copy (t, t + 4, s2);
+            detectorHpf.s1[0] = s1[0];
+            detectorHpf.s1[1] = s1[1];
+            detectorHpf.s2[0] = s2[0];
+            detectorHpf.s2[1] = s2[1];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                peaks[i] = Quad::pairLow (pairs + 2 * i).maxAbsLow();
+        }
+    }
 
+    //==========================================================================
+    // Followers and gain computer.
+    {
         float pe = peakEnv, held = heldPeak, se = slowEnv, tr = transient, lift = liftDb;
         float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
         int hold = holdLeft;
@@ -313,134 +396,132 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         const float riseScale = (float) rate;
         const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
         const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
+        // A Focus factor of exactly 1 leaves G as it is.
+        const bool sustainWeights = sFocus != 0.0f, attackWeights = aFocus != 0.0f;
         const bool autoRelease = block.autoRelease;
-        const std::uint32_t cad = cadence;
         float lastPe = -1.0f, L = -120.0f;
 
-        for (int i = 0; i < n; ++i)
+        // The release law's update falls on every 16th sample since preparation.
+        int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
+        for (int i = 0; i < n;)
         {
-            const float g = gainIn[i];
-            const float x0 = ch0[i];
-            const float x1 = stereo ? ch1[i] : x0;
-
-            // Linked peak detector.
-            float p;
-            if (useHpf)
-                p = hpf.process (Quad::of (x0 * g, x1 * g, 0.0f, 0.0f)).maxAbsLow();
-            else
+            const int stop = std::min (n, nextUpdate + 1);
+            for (; i < stop; ++i)
             {
-                const float a = std::abs (x0 * g), b = std::abs (x1 * g);
-                p = a < b ? b : a;
-            }
+                const float p = peaks[i];
 
-            float h;
-            if (p >= held)
-            {
-                held = p;
-                hold = holdLength;
-                h = p;
-            }
-            else if (hold > 0)
-            {
-                --hold;
-                h = held;
-            }
-            else
-            {
-                held = p;
-                h = p;
-            }
-
-            if (h > pe)
-                pe = h;
-            else
-                pe = h + (pe - h) * pRel;
-
-            if (pe != lastPe)
-            {
-                lastPe = pe;
-                L = pe > 0.000001f ? 20.0f * fastLog10 (pe) : -120.0f;
-            }
-
-            if (pe > se)
-                se = pe + (se - pe) * sAtt;
-            else
-                se = pe;
-
-            // Below 1.25 times the slow envelope (under 1.94 dB) the measure is 0 without a logarithm.
-            float t = 0.0f;
-            if (pe > 0.00001f && pe > 1.25f * se)
-            {
-                t = ((L - 20.0f * fastLog10 (se < 0.000001f ? 0.000001f : se)) - 2.0f) / 6.0f;
-                t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-            }
-            const float decayed = tr * trDecay;
-            tr = decayed < t ? t : decayed;
-
-            if (L > gateOn)
-                gate = true;
-            else if (L < gateOff)
-                gate = false;
-
-            float Gf = 0.0f;
-            if (gate)
-            {
-                const float e = T - L;
-                float g0;
-                if (e >= 3.0f)
-                    g0 = k * e;
-                else if (e > -3.0f)
-                    g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
-                else
-                    g0 = 0.0f;
-
-                float g1;
-                if (g0 > R + 1.5f)
-                    g1 = R;
-                else if (g0 > R - 1.5f)
-                    g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
-                else
-                    g1 = g0;
-                const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
-
-                if (g2 != 0.0f)
+                float h;
+                if (p >= held)
                 {
-                    float w = (L - start) / 8.0f;
-                    w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
-                    const float G = g2 * w * w * (3.0f - 2.0f * w);
-                    Gf = G * (1.0f - sFocus * tr) * (1.0f - 0.9f * aFocus * (1.0f - tr));
+                    held = p;
+                    hold = holdLength;
+                    h = p;
                 }
+                else if (hold > 0)
+                {
+                    --hold;
+                    h = held;
+                }
+                else
+                {
+                    held = p;
+                    h = p;
+                }
+
+                if (h > pe)
+                    pe = h;
+                else
+                    pe = h + (pe - h) * pRel;
+
+                if (pe != lastPe)
+                {
+                    lastPe = pe;
+                    L = pe > 0.000001f ? 20.0f * fastLog10 (pe) : -120.0f;
+                }
+                levels[i] = L;
+
+                if (pe > se)
+                    se = pe + (se - pe) * sAtt;
+                else
+                    se = pe;
+
+                // Below 1.25 times the slow envelope (under 1.94 dB) the measure is 0 without a logarithm.
+                float t = 0.0f;
+                if (pe > 1.25f * se && pe > 0.00001f)
+                {
+                    t = ((L - 20.0f * fastLog10 (se < 0.000001f ? 0.000001f : se)) - 2.0f) / 6.0f;
+                    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+                }
+                const float decayed = tr * trDecay;
+                tr = decayed < t ? t : decayed;
+
+                if (L > gateOn)
+                    gate = true;
+                else if (L < gateOff)
+                    gate = false;
+
+                float Gf = 0.0f;
+                if (gate)
+                {
+                    const float e = T - L;
+                    float g0;
+                    if (e >= 3.0f)
+                        g0 = k * e;
+                    else if (e > -3.0f)
+                        g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
+                    else
+                        g0 = 0.0f;
+
+                    float g1;
+                    if (g0 > R + 1.5f)
+                        g1 = R;
+                    else if (g0 > R - 1.5f)
+                        g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
+                    else
+                        g1 = g0;
+                    const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
+
+                    if (g2 != 0.0f)
+                    {
+                        float w = (L - start) / 8.0f;
+                        w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
+                        Gf = g2 * w * w * (3.0f - 2.0f * w);
+                        if (sustainWeights)
+                            Gf = Gf * (1.0f - sFocus * tr);
+                        if (attackWeights)
+                            Gf = Gf * (1.0f - 0.9f * aFocus * (1.0f - tr));
+                    }
+                }
+
+                if (lift > Gf)
+                {
+                    const float c = slowC + tr * (fastC - slowC);
+                    lift = Gf + (lift - Gf) * c;
+                }
+                else if (! autoRelease)
+                {
+                    const float c = relC + aFocus * tr * (snapC - relC);
+                    lift = Gf + (lift - Gf) * c;
+                }
+                else
+                {
+                    const float sum = lift + rise / riseScale;
+                    const float r = Gf < sum ? Gf : sum;
+                    const float q = Gf + (lift - Gf) * snapC;
+                    lift = r + aFocus * tr * ((r < q ? q : r) - r);
+                }
+                if (lift < 0.00001f)
+                    lift = 0.0f;
+                lifts[i] = lift;
+
+                if (p > cPeak)
+                    cPeak = p;
+                else
+                    cPeak = p + (cPeak - p) * cRel;
+                cMean = cCoeff * cMean + cMeanIn * p * p;
             }
 
-            if (lift > Gf)
-            {
-                const float c = slowC + tr * (fastC - slowC);
-                lift = Gf + (lift - Gf) * c;
-            }
-            else if (! autoRelease)
-            {
-                const float c = relC + aFocus * tr * (snapC - relC);
-                lift = Gf + (lift - Gf) * c;
-            }
-            else
-            {
-                const float sum = lift + rise / riseScale;
-                const float r = Gf < sum ? Gf : sum;
-                const float q = Gf + (lift - Gf) * snapC;
-                lift = r + aFocus * tr * ((r < q ? q : r) - r);
-            }
-            if (lift < 0.00001f)
-                lift = 0.0f;
-            lifts[i] = lift;
-            runLift = runLift < lift ? lift : runLift;
-
-            if (p > cPeak)
-                cPeak = p;
-            else
-                cPeak = p + (cPeak - p) * cRel;
-            cMean = cCoeff * cMean + cMeanIn * p * p;
-
-            if (((cad + (std::uint32_t) i) & 15u) == 0)
+            if (i - 1 == nextUpdate)
             {
                 const float rms = std::sqrt (cMean);
                 float v = 0.5f;
@@ -451,22 +532,10 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 }
                 const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
                 rise += (aim - rise) * 0.02f;
+                nextUpdate += 16;
             }
-
-            if (L > -95.0f && ((learnTick + (std::uint32_t) i + 1u) & 31u) == 0)
-                ++learnBins[(size_t) std::clamp ((int) (L + 96.0f), 0, 95)];
         }
 
-        if (useHpf)
-        {
-            float s1[4], s2[4];
-            hpf.s1.store (s1);
-            hpf.s2.store (s2);
-            detectorHpf.s1[0] = s1[0];
-            detectorHpf.s1[1] = s1[1];
-            detectorHpf.s2[0] = s2[0];
-            detectorHpf.s2[1] = s2[1];
-        }
         peakEnv = pe;
         heldPeak = held;
         holdLeft = hold;
@@ -478,73 +547,104 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         crestMeanSquare = cMean;
         autoRiseRate = rise;
         level = L;
-        cadence = cad + (std::uint32_t) n;
+        cadence += (std::uint32_t) n;
+    }
+
+    // Histogram: one level in every 32 samples of the running tick.
+    for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
+        if (levels[i] > -95.0f)
+            ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+
+    float runLift = 0.0f;
+    for (int i = 0; i < n; ++i)
+        runLift = runLift < lifts[i] ? lifts[i] : runLift;
+
+    //==========================================================================
+    // The lift signal a = (e^(lift) - 1) * d and its voicing. While the lift is 0 and the
+    // voicing filters have rung out there is nothing to add.
+    bool anyLift = false;
+    {
+        float lastLift = 0.0f, up = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            if (lifts[i] != lastLift)
+            {
+                lastLift = lifts[i];
+                up = lastLift == 0.0f ? 0.0f : fastExp (0.115129255f * lastLift) - 1.0f;
+            }
+            ups[i] = up;
+            anyLift = anyLift || up != 0.0f;
+        }
+        for (int i = n; i < 4 * quads; ++i)
+            ups[i] = 0.0f;
+    }
+
+    const bool voicing = anyLift || ! voicingQuiet;
+    if (voicing)
+    {
+        for (int q = 0; q < quads; ++q)
+        {
+            const Quad up = Quad::load (ups + 4 * q), g = Quad::load (gd + 4 * q);
+            const Quad a0 = up * (Quad::load (dry0 + 4 * q) * g), a1 = up * (Quad::load (dry1 + 4 * q) * g);
+            interleaveLow (a0, a1).store (pairs + 8 * q);
+            interleaveHigh (a0, a1).store (pairs + 8 * q + 4);
+        }
+
+        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
+        QuadBiquad second = pairOf (warmShelf, bitePeak);
+        for (int i = 0; i < n; ++i)
+            second.process (first.process (Quad::pairTwice (pairs + 2 * i))).store (voiced + 4 * i);
+        for (int i = n; i < 4 * quads; ++i)
+            Quad::zero().store (voiced + 4 * i);
+
+        // Once the lift is 0 and the states have decayed to nothing, the filters rest.
+        voicingQuiet = ! anyLift && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
+                       && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
+        if (voicingQuiet)
+            first.s1 = first.s2 = second.s1 = second.s2 = Quad::zero();
+        storeStates (first, warmLowPass, biteHighPass);
+        storeStates (second, warmShelf, bitePeak);
     }
 
     //==========================================================================
-    // Lift signal, voicing, mix, output gain and bypass crossfade.
+    // Mix, output gain and bypass crossfade, four samples at a time.
     {
-        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
-        QuadBiquad second = pairOf (warmShelf, bitePeak);
-        bool quiet = voicingQuiet;
-        const bool linkGain = gainModeOn > 0.5f;
         const Smoothed cur = current;
-        float lastLift = 0.0f, up = 0.0f;
-        float lastGd = -1.0f, inverseGd = 1.0f;
-
-        for (int i = 0; i < n; ++i)
+        const bool linkGain = gainModeOn > 0.5f;
+        const Quad floorGain = Quad::all (0.0001f), one = Quad::all (1.0f);
+        alignas (16) float out0[padded], out1[padded];
+        for (int q = 0; q < quads; ++q)
         {
-            const float lift = lifts[i];
-            const float d0 = dry0[i] * gd[i], d1 = dry1[i] * gd[i];
-            const float mix = gliding ? mixes[i] : cur.mix;
-
-            // Nothing to add while the lift is 0 and the voicing filters are at rest.
-            float y0 = d0, y1 = d1;
-            if (lift != lastLift)
+            const int i = 4 * q;
+            const Quad g = Quad::load (gd + i);
+            const Quad x0 = Quad::load (dry0 + i), x1 = Quad::load (dry1 + i);
+            const Quad d0 = x0 * g, d1 = x1 * g;
+            Quad y0 = d0, y1 = d1;
+            if (voicing)
             {
-                lastLift = lift;
-                up = lift == 0.0f ? 0.0f : fastExp (0.115129255f * lift) - 1.0f;
+                const Quad up = Quad::load (ups + i);
+                const Quad a0 = up * d0, a1 = up * d1;
+                Quad w0 = Quad::load (voiced + 4 * i), w1 = Quad::load (voiced + 4 * i + 4);
+                Quad b0 = Quad::load (voiced + 4 * i + 8), b1 = Quad::load (voiced + 4 * i + 12);
+                transpose (w0, w1, b0, b1); // now warm 0, warm 1, bite 0, bite 1 of four samples
+                const Quad warm = gliding ? Quad::load (warms + i) : Quad::all (cur.warm);
+                const Quad neutral = gliding ? Quad::load (neutrals + i) : Quad::all (cur.neutral);
+                const Quad bite = gliding ? Quad::load (bites + i) : Quad::all (cur.bite);
+                const Quad mix = gliding ? Quad::load (mixes + i) : Quad::all (cur.mix);
+                y0 = d0 + mix * ((warm * w0 + neutral * a0) + bite * b0);
+                y1 = d1 + mix * ((warm * w1 + neutral * a1) + bite * b1);
             }
-            if (up != 0.0f || ! quiet)
-            {
-                const float warm = gliding ? warms[i] : cur.warm;
-                const float neutral = gliding ? neutrals[i] : cur.neutral;
-                const float bite = gliding ? bites[i] : cur.bite;
-                const float a0 = up * d0, a1 = up * d1;
-                const Quad voiced = second.process (first.process (Quad::of (a0, a1, a0, a1)));
-                const Quad sum = (Quad::of (warm, warm, bite, bite) * voiced
-                                  + Quad::of (neutral * a0, neutral * a1, 0.0f, 0.0f)).foldHigh();
-                const Quad y = Quad::of (d0, d1, 0.0f, 0.0f) + Quad::all (mix) * sum;
-                y0 = y.lane0();
-                y1 = y.lane1();
-
-                // Once the lift is 0 and the states have decayed to nothing, the filters rest.
-                quiet = up == 0.0f && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
-                        && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
-                if (quiet)
-                    first.s1 = first.s2 = second.s1 = second.s2 = Quad::all (0.0f);
-            }
-
-            float outGain = gliding ? gainOut[i] : cur.outputGain;
+            Quad outGain = gliding ? Quad::load (gainOut + i) : Quad::all (cur.outputGain);
             if (linkGain)
-            {
-                if (gd[i] != lastGd)
-                {
-                    lastGd = gd[i];
-                    inverseGd = 1.0f / (lastGd < 0.0001f ? 0.0001f : lastGd);
-                }
-                outGain *= inverseGd;
-            }
-            const float blend = gliding ? blends[i] : cur.bypassBlend;
-            const float wet0 = y0 * outGain, wet1 = y1 * outGain;
-            ch0[i] = wet0 + (dry0[i] - wet0) * blend;
-            if constexpr (stereo)
-                ch1[i] = wet1 + (dry1[i] - wet1) * blend;
+                outGain = outGain * (one / atLeast (g, floorGain));
+            const Quad blend = gliding ? Quad::load (blends + i) : Quad::all (cur.bypassBlend);
+            const Quad wet0 = y0 * outGain, wet1 = y1 * outGain;
+            (wet0 + (x0 - wet0) * blend).store (out0 + i);
+            (wet1 + (x1 - wet1) * blend).store (out1 + i);
         }
-
-        storeStates (first, warmLowPass, biteHighPass);
-        storeStates (second, warmShelf, bitePeak);
-        voicingQuiet = quiet;
+        std::copy (out0, out0 + n, ch0);
+        if constexpr (stereo)
+            std::copy (out1, out1 + n, ch1);
     }
     return runLift;
 }

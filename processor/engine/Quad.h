@@ -18,56 +18,75 @@ struct Quad
 {
     __m128 v;
 
-    static Quad of (float a, float b, float c, float d) noexcept { return { _mm_set_ps (d, c, b, a) }; }
     static Quad all (float a) noexcept { return { _mm_set1_ps (a) }; }
+    static Quad zero() noexcept { return { _mm_setzero_ps() }; }
+    static Quad of (float a, float b, float c, float d) noexcept { return { _mm_set_ps (d, c, b, a) }; }
+    static Quad load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    // (p[0], p[1], 0, 0) and (p[0], p[1], p[0], p[1]) from an 8-byte aligned pair.
+    static Quad pairLow (const float* p) noexcept { return { _mm_castpd_ps (_mm_load_sd ((const double*) p)) }; }
+    static Quad pairTwice (const float* p) noexcept { return { _mm_castpd_ps (_mm_load1_pd ((const double*) p)) }; }
+    void store (float* p) const noexcept { _mm_store_ps (p, v); }
+
     float lane0() const noexcept { return _mm_cvtss_f32 (v); }
-    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
-    // Lanes 0 and 1 plus lanes 2 and 3, in lanes 0 and 1.
-    Quad foldHigh() const noexcept { return { _mm_add_ps (v, _mm_movehl_ps (v, v)) }; }
-    // The larger magnitude of lanes 0 and 1.
+    // The larger magnitude of lanes 0 and 1, as std::max would pick it.
     float maxAbsLow() const noexcept
     {
         const __m128 mag = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
         const float a = _mm_cvtss_f32 (mag), b = _mm_cvtss_f32 (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)));
         return a < b ? b : a;
     }
-    void store (float* out) const noexcept { _mm_storeu_ps (out, v); }
 
     friend Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
     friend Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    friend Quad operator/ (Quad a, Quad b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    // a < b ? b : a in every lane.
+    friend Quad atLeast (Quad a, Quad b) noexcept { return { _mm_max_ps (b.v, a.v) }; }
+    // (a0, b0, a1, b1) and (a2, b2, a3, b3).
+    friend Quad interleaveLow (Quad a, Quad b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
+    friend Quad interleaveHigh (Quad a, Quad b) noexcept { return { _mm_unpackhi_ps (a.v, b.v) }; }
 
-    // |x| below limit in every lane.
     bool allBelow (float limit) const noexcept
     {
         const __m128 mag = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
         return _mm_movemask_ps (_mm_cmplt_ps (mag, _mm_set1_ps (limit))) == 15;
     }
 };
+
+inline void transpose (Quad& a, Quad& b, Quad& c, Quad& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 #else
 struct Quad
 {
     float v[4];
 
-    static Quad of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     static Quad all (float a) noexcept { return { { a, a, a, a } }; }
+    static Quad zero() noexcept { return all (0.0f); }
+    static Quad of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+    static Quad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static Quad pairLow (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
+    static Quad pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+    void store (float* p) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = v[i];
+    }
+
     float lane0() const noexcept { return v[0]; }
-    float lane1() const noexcept { return v[1]; }
-    Quad foldHigh() const noexcept { return { { v[0] + v[2], v[1] + v[3], v[2] + v[2], v[3] + v[3] } }; }
     float maxAbsLow() const noexcept
     {
         const float a = v[0] < 0.0f ? -v[0] : v[0], b = v[1] < 0.0f ? -v[1] : v[1];
         return a < b ? b : a;
     }
-    void store (float* out) const noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            out[i] = v[i];
-    }
 
-    friend Quad operator+ (Quad a, Quad b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-    friend Quad operator- (Quad a, Quad b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
-    friend Quad operator* (Quad a, Quad b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+    template <typename Op>
+    static Quad lanes (Quad a, Quad b, Op op) noexcept { return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } }; }
+    friend Quad operator+ (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x + y; }); }
+    friend Quad operator- (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x - y; }); }
+    friend Quad operator* (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x * y; }); }
+    friend Quad operator/ (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x / y; }); }
+    friend Quad atLeast (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x < y ? y : x; }); }
+    friend Quad interleaveLow (Quad a, Quad b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+    friend Quad interleaveHigh (Quad a, Quad b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
 
     bool allBelow (float limit) const noexcept
     {
@@ -77,6 +96,15 @@ struct Quad
         return true;
     }
 };
+
+inline void transpose (Quad& a, Quad& b, Quad& c, Quad& d) noexcept
+{
+    const Quad ta = a, tb = b, tc = c, td = d;
+    a = { { ta.v[0], tb.v[0], tc.v[0], td.v[0] } };
+    b = { { ta.v[1], tb.v[1], tc.v[1], td.v[1] } };
+    c = { { ta.v[2], tb.v[2], tc.v[2], td.v[2] } };
+    d = { { ta.v[3], tb.v[3], tc.v[3], td.v[3] } };
+}
 #endif
 
 // Four independent transposed direct form II sections, one per lane.

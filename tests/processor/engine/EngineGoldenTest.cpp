@@ -48,15 +48,28 @@ struct Setting
     const char* name;
     int colour;
     float focus, release;
+    bool automated; // controls move while it plays
 };
 
 const Setting settings[] = {
-    { "defaults", 1, 30, 1000 },
-    { "warm", 0, 30, 1000 },
-    { "bite", 2, 30, 1000 },
-    { "fixed_release", 1, 30, 120 },
-    { "attack_focus", 1, -70, 1000 },
+    { "defaults", 1, 30, 1000, false },
+    { "warm", 0, 30, 1000, false },
+    { "bite", 2, 30, 1000, false },
+    { "fixed_release", 1, 30, 120, false },
+    { "attack_focus", 1, -70, 1000, false },
+    { "automated", 1, 30, 1000, true },
 };
+
+// Every 100 ms another control moves: Character, input gain, mix, bypass, gain mode.
+void automate (kq::Params& p, int position)
+{
+    const int step = position / 4800;
+    p.colour = step % 3;
+    p.inputDb = step >= 1 ? 9.0f : 0.0f;
+    p.upMix = step >= 2 ? 0.4f : 1.0f;
+    p.bypassed = step == 3;
+    p.gainModeOn = step < 3;
+}
 
 std::vector<float> render (const Setting& s, bool tone)
 {
@@ -64,9 +77,16 @@ std::vector<float> render (const Setting& s, bool tone)
     rig.params.colour = s.colour;
     rig.params.upFocus = s.focus;
     rig.params.upRelease = s.release;
+    if (s.automated)
+        automate (rig.params, 0);
     rig.prepare();
     auto [left, right] = stimulus (tone);
-    rig.process (left, right, 480);
+    for (int pos = 0; pos < frames; pos += 480)
+    {
+        if (s.automated)
+            automate (rig.params, pos);
+        rig.block (left.data() + pos, right.data() + pos, std::min (480, frames - pos));
+    }
     std::vector<float> kept;
     for (int i = 0; i < frames; i += stride)
     {
