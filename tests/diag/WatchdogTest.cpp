@@ -38,7 +38,16 @@ struct WatchdogFixture : ::testing::Test
         trace.reset();
     }
 
-    static void answerPings() { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); }
+    // Runs the message loop until everything posted so far has run (the queue is first in,
+    // first out, so a marker posted now runs after every ping before it).
+    static void answerPings()
+    {
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+
+        for (int i = 0; i < 2000 && ! done->load(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
 
     // One pass of the loop at trace time t (ms since the trace started).
     void stepAt (double t, bool answer = true)
