@@ -62,6 +62,7 @@ struct Owner : juce::AudioProcessor
     const juce::String getName() const override { return "snapshots"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0; }
     bool acceptsMidi() const override { return false; }

@@ -21,6 +21,7 @@ struct GainModeOwner : juce::AudioProcessor
     const juce::String getName() const override { return "test"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0; }
     bool acceptsMidi() const override { return false; }
