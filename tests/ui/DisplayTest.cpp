@@ -180,6 +180,8 @@ TEST_F (DisplayTest, HoverZonesAndExit)
         display.mouseMove (mouseAt (display, c.at, {}));
         EXPECT_EQ (display.thresholdHover, c.threshold) << c.at.toString();
         EXPECT_EQ (display.driveHover, c.plot) << c.at.toString();
+        EXPECT_EQ (display.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor),
+                   c.threshold || c.plot) << c.at.toString();
     }
 
     display.mouseMove (mouseAt (display, { 200.0f, yOf (-20.0f) }, {}));

@@ -349,6 +349,27 @@ TEST_F (LookTest, PopupMenuBackgroundIsGlassWithAnEdge)
     EXPECT_GT (image.getPixelAt (60, 1).getBrightness(), qm::col::glass2.getBrightness());
 }
 
+TEST_F (LookTest, ComboBoxIsACellWithAnOutlineAndAChevron)
+{
+    juce::ComboBox box;
+    box.setBounds (0, 0, 160, 26);
+    juce::Image image (juce::Image::ARGB, 160, 26, true);
+    {
+        juce::Graphics g (image);
+        look.drawComboBox (g, 160, 26, false, 130, 0, 30, 26, box);
+    }
+    EXPECT_EQ (image.getPixelAt (20, 13), px04ui::colours::cell);
+    EXPECT_EQ (image.getPixelAt (80, 0), px04ui::colours::line);
+    EXPECT_EQ (image.getPixelAt (80, 25), px04ui::colours::line);
+    // The chevron's tip at (144, 15.6) is drawn over the cell in the dim colour.
+    EXPECT_GT (image.getPixelAt (144, 15).getBrightness(), px04ui::colours::cell.getBrightness() + 0.2f);
+
+    juce::Label label;
+    look.positionComboBoxText (box, label);
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (5, 1, 130, 24));
+    EXPECT_EQ (label.getFont(), px04ui::sans (15.0f, 1, 0.0f));
+}
+
 TEST_F (LookTest, TooltipsOpenAwayFromTheCentreAndStayInside)
 {
     const juce::Rectangle<int> parent (0, 0, 800, 600);
