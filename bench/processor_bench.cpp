@@ -2,13 +2,14 @@
 //
 //   build/bench/processor_bench --benchmark_counters_tabular=true
 //
-// ns/frame is the time per stereo sample frame; xRealTime is how many times faster than real time
-// one instance runs at 48 kHz.
+// ns/frame is the wall-clock time per stereo sample frame (block copy included); xRealTime is how
+// many times faster than real time one instance runs at 48 kHz.
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -92,6 +93,7 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
         processor->processBlock (buffer, midi);
     }
 
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         if (input == Input::material)
@@ -102,11 +104,13 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
+    // Plain numbers, so the report shows them without a rate unit.
     const auto frames = (double) state.iterations() * block;
     state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns/frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["xRealTime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    state.counters["ns/frame"] = 1.0e9 * seconds / frames;
+    state.counters["xRealTime"] = frames / rate / seconds;
 }
 
 void blocks (benchmark::internal::Benchmark* b)

@@ -248,30 +248,34 @@ bool HostedPlugin::setParameter (const juce::String& key, const juce::String& va
 
     const auto text = valueText.trim();
     std::optional<float> normalised;
+    const auto steps = p->getNumSteps();
+    const auto stepValue = [steps] (int i) { return (float) i / (float) (steps - 1); };
 
-    if (isPlainNumber (text) || format == Format::vst3)
+    if (format == Format::vst3)
     {
-        // VST3 hands the text to the plug-in's own reading; LV2 hosts read plain numbers only.
+        // VST3 hands the text to the plug-in's own reading.
         normalised = p->getValueForText (text);
     }
-    else
+    else if (p->isDiscrete() && ! p->getAllValueStrings().isEmpty() && steps > 1)
     {
-        // Enumerations and toggles: find the step whose text is the one given.
-        const auto steps = p->getNumSteps();
-        if (p->isDiscrete() && steps > 1 && steps <= 1024)
-            for (int i = 0; i < steps && ! normalised; ++i)
-            {
-                const auto v = (float) i / (float) (steps - 1);
-                if (p->getText (v, 1024).equalsIgnoreCase (text))
-                    normalised = v;
-            }
-        if (! normalised && p->isBoolean())
-        {
-            if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
-                normalised = 1.0f;
-            else if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
-                normalised = 0.0f;
-        }
+        // An LV2 enumeration reads only its labels. JUCE writes choices and switches as
+        // enumerations over the indices 0..N-1, so a number is taken as the index.
+        for (int i = 0; i < steps && ! normalised; ++i)
+            if (p->getText (stepValue (i), 1024).equalsIgnoreCase (text))
+                normalised = stepValue (i);
+        if (! normalised && isPlainNumber (text))
+            normalised = (float) text.getDoubleValue() / (float) (steps - 1);
+    }
+    else if (isPlainNumber (text))
+    {
+        normalised = p->getValueForText (text);
+    }
+    else if (p->isBoolean())
+    {
+        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true"))
+            normalised = 1.0f;
+        else if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false"))
+            normalised = 0.0f;
     }
 
     if (! normalised)
@@ -351,6 +355,16 @@ void HostedPlugin::process (juce::AudioBuffer<float>& block, bool bypassed)
 {
     jassert (prepared && block.getNumSamples() <= maxBlock);
     midi.clear();
+
+    // A host's bypass switch moves the plug-in's bypass parameter where there is one; JUCE's VST3
+    // host does that itself, its LV2 host expects the host to have done it.
+    if (bypassed != hostBypassed)
+    {
+        if (auto* bypass = instance->getBypassParameter())
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+        hostBypassed = bypassed;
+    }
+
     if (bypassed)
         instance->processBlockBypassed (block, midi);
     else

@@ -108,6 +108,7 @@ private:
     int maxBlock = 512;
     bool prepared = false;
     bool processedSincePrepare = false;
+    bool hostBypassed = false;
 };
 
 // The host ID that the VST3 wrapper gives a JUCE parameter ID.

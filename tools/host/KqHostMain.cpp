@@ -108,8 +108,9 @@ void printParameters (kqhost::HostedPlugin& host)
 {
     std::printf ("parameters: %d\n", host.getNumParameters());
     for (const auto& p : host.getParameters())
-        std::printf ("  %3d  %-12s %-16s %.6f  %s%s%s\n", p.index, p.id.toRawUTF8(), p.name.toRawUTF8(),
-                     (double) p.value, p.text.toRawUTF8(), p.label.isNotEmpty() ? " " : "", p.label.toRawUTF8());
+        std::printf ("  %3d  %-16s %-14s %.6f  %-12s %s\n", p.index, p.name.toRawUTF8(), p.id.toRawUTF8(),
+                     (double) p.value, p.text.toRawUTF8(),
+                     p.label.isNotEmpty() ? ("[" + p.label + "]").toRawUTF8() : "");
 }
 
 void printPrograms (kqhost::HostedPlugin& host)
