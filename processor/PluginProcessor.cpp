@@ -1,15 +1,312 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "processor/RunGrid.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+constexpr float sampleLimit = 64.0f;
+
+// Exponent bits all ones: an infinity or a NaN. A bit test keeps working under
+// compiler settings that assume finite maths.
+bool isNonFinite (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
+void zeroNonFinite (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (isNonFinite (samples[i]))
+            samples[i] = 0.0f;
+}
+
+float finiteOr (const std::atomic<float>* raw, float fallback) noexcept
+{
+    if (raw == nullptr)
+        return fallback;
+    const float v = raw->load (std::memory_order_relaxed);
+    return isNonFinite (v) ? fallback : v;
+}
+
+void raiseTo (std::atomic<float>& target, float value) noexcept
+{
+    float seen = target.load();
+    while (value > seen && ! target.compare_exchange_weak (seen, value))
+    {
+    }
+}
+
+// Marks the engine as in use by the audio callback for the callback's lifetime.
+struct EngineUse
+{
+    explicit EngineUse (std::atomic<bool>& f) noexcept : flag (f) { flag.store (true); }
+    ~EngineUse() { flag.store (false); }
+    std::atomic<bool>& flag;
+};
+} // namespace
+
+void PX04AudioProcessor::LatencySetter::handleAsyncUpdate()
+{
+    owner.setLatencySamples (owner.engine.lookahead);
+}
 
 PX04AudioProcessor::PX04AudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, "PX04", layout())
 {
+    rawInput = parameterTree.getRawParameterValue ("input");
+    rawOutput = parameterTree.getRawParameterValue ("output");
+    rawColour = parameterTree.getRawParameterValue ("colour");
+    rawCompress = parameterTree.getRawParameterValue ("compress");
+    rawGainMode = parameterTree.getRawParameterValue ("gainMode");
+    rawBypass = parameterTree.getRawParameterValue ("bypass");
+    rawUpThreshold = parameterTree.getRawParameterValue ("upThreshold");
+    rawUpFloor = parameterTree.getRawParameterValue ("upFloor");
+    rawUpRange = parameterTree.getRawParameterValue ("upRange");
+    rawUpRatio = parameterTree.getRawParameterValue ("upRatio");
+    rawUpFocus = parameterTree.getRawParameterValue ("upFocus");
+    rawUpRelease = parameterTree.getRawParameterValue ("upRelease");
+    rawUpHpf = parameterTree.getRawParameterValue ("upHpf");
+    rawUpMix = parameterTree.getRawParameterValue ("upMix");
+    rawThreshold = parameterTree.getRawParameterValue ("threshold");
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
 }
+
+PX04AudioProcessor::~PX04AudioProcessor() = default;
+
+const juce::String PX04AudioProcessor::getName() const { return "ZORV Compressor"; }
+
+kq::Params PX04AudioProcessor::engineParams() const noexcept
+{
+    namespace d = px04::defaults;
+    kq::Params p;
+    p.inputDb = finiteOr (rawInput, d::input);
+    p.outputDb = finiteOr (rawOutput, d::output);
+    p.gainModeOn = finiteOr (rawGainMode, (float) d::gainMode) > 0.5f;
+    p.upThreshold = finiteOr (rawUpThreshold, d::upThreshold);
+    p.upFloor = finiteOr (rawUpFloor, d::upFloor);
+    p.upRange = finiteOr (rawUpRange, d::upRange);
+    p.upRatio = finiteOr (rawUpRatio, d::upRatio);
+    p.upFocus = finiteOr (rawUpFocus, d::upFocus);
+    p.upRelease = finiteOr (rawUpRelease, d::upRelease);
+    p.upHpf = finiteOr (rawUpHpf, d::upHpf);
+    p.upMix = finiteOr (rawUpMix, d::upMix) * 0.01f;
+    // Limited before the truncation so that no float outside int's range is converted.
+    const float colour = std::clamp (finiteOr (rawColour, (float) d::colour), -1.0f, 3.0f);
+    p.colour = std::clamp ((int) colour, 0, 2);
+    p.bypassed = finiteOr (rawBypass, d::bypass ? 1.0f : 0.0f) > 0.5f
+              || finiteOr (rawCompress, d::compress ? 1.0f : 0.0f) < 0.5f;
+    return p;
+}
+
+void PX04AudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    // The oversampler exists from here on; the audio callback only tests that it does.
+    auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, newSampleRate > 60000.0 ? 1 : 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    fresh->initProcessing (64);
+    oversamplerLatency = (int) std::lround (fresh->getLatencyInSamples());
+    oversampler.store (fresh.get(), std::memory_order_release);
+    oversamplerStore = std::move (fresh);
+
+    // Claim the engine: a block that is running finishes first, later blocks pass
+    // through untouched until the engine is ready again.
+    enginePrepared.store (0);
+    while (engineInUse.load())
+        std::this_thread::yield();
+
+    sampleRate = newSampleRate;
+    engine.prepare (sampleRate, engineParams());
+    runPosition = 0;
+
+    // A preparation ends a running LEARN window without a result.
+    learnRemaining.store (0);
+    learnActive.exchange (false);
+
+    enginePrepared.store (1, std::memory_order_release);
+    setLatencySamples (engine.lookahead);
+}
+
+void PX04AudioProcessor::releaseResources() {}
+
+void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int ch = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    if (ch <= 0 || numSamples <= 0 || oversampler.load (std::memory_order_acquire) == nullptr)
+        return;
+    const int nProc = std::min (ch, 2);
+
+    float* const ch0 = buffer.getWritePointer (0);
+    float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
+    zeroNonFinite (ch0, numSamples);
+    if (ch1 != nullptr)
+        zeroNonFinite (ch1, numSamples);
+
+    // While prepareToPlay rebuilds the engine on another thread the block passes through.
+    const EngineUse use (engineInUse);
+    const int prepared = enginePrepared.load();
+    if (prepared == 0)
+        return;
+
+    if (prepared != 1)
+    {
+        engine.prepare (sampleRate, engineParams());
+        int expected = -1;
+        enginePrepared.compare_exchange_strong (expected, 1);
+        runPosition = 0;
+        latencySetter.triggerAsyncUpdate();
+    }
+
+    if (learnRequest.exchange (false))
+    {
+        engine.learnBins.fill (0);
+        learnRemaining.store ((std::int64_t) (sampleRate * 6.0));
+        learnReady.exchange (false);
+        learnActive.exchange (true);
+    }
+
+    // Input meter, on the input as the detector sees it (after the input gain).
+    const float inputDb = finiteOr (rawInput, px04::defaults::input);
+    const float meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
+    std::array<double, 2> sumIn { 0.0, 0.0 };
+    float peakIn = 0.0f;
+    for (int c = 0; c < nProc; ++c)
+    {
+        const float* x = c == 0 ? ch0 : ch1;
+        double sum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = x[i] * meterGain;
+            sum += (double) v * (double) v;
+            peakIn = std::max (peakIn, std::abs (v));
+        }
+        sumIn[(size_t) c] = sum;
+    }
+    if (nProc == 1)
+        sumIn[1] = sumIn[0];
+
+    engine.beginBlock (engineParams());
+
+    float liftMax = 0.0f;
+    px04::forEachRun (runPosition, numSamples, [&] (int p, int n) {
+        liftMax = std::max (liftMax, engine.processRun (ch0 + p, ch1 != nullptr ? ch1 + p : nullptr, n, learnTick));
+        learnTick += (std::uint32_t) n;
+    });
+
+    for (int c = 0; c < nProc; ++c)
+    {
+        float* x = buffer.getWritePointer (c);
+        juce::FloatVectorOperations::clip (x, x, -sampleLimit, sampleLimit, numSamples);
+    }
+    for (int c = nProc; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    publishBlock (buffer, nProc, numSamples, sumIn, peakIn, liftMax);
+}
+
+void PX04AudioProcessor::publishBlock (const juce::AudioBuffer<float>& buffer, int nProc, int numSamples,
+                                       const std::array<double, 2>& sumIn, float peakIn, float liftMax) noexcept
+{
+    std::array<double, 2> sumOut { 0.0, 0.0 };
+    float peakOut = 0.0f;
+    for (int c = 0; c < nProc; ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+        double sum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            sum += (double) x[i] * (double) x[i];
+            peakOut = std::max (peakOut, std::abs (x[i]));
+        }
+        sumOut[(size_t) c] = sum;
+    }
+    if (nProc == 1)
+        sumOut[1] = sumOut[0];
+
+    raiseTo (liftPeakDb, liftMax);
+    if (peakIn > 0.0f)
+        raiseTo (inputPeakDb, 20.0f * std::log10 (peakIn));
+    if (peakOut > 0.0f)
+        raiseTo (outputPeakDb, 20.0f * std::log10 (peakOut));
+
+    inputSumSquares[0].fetch_add (sumIn[0]);
+    outputSumSquares[0].fetch_add (sumOut[0]);
+    inputSumSquares[1].fetch_add (sumIn[1]);
+    outputSumSquares[1].fetch_add (sumOut[1]);
+    meterSampleCount.fetch_add (numSamples);
+    weightLevelDb.exchange (-120.0f);
+
+    bool windowEnded = false;
+    if (learnActive.load())
+    {
+        const auto left = learnRemaining.load() - numSamples;
+        learnRemaining.store (left);
+        if (left <= 0)
+        {
+            learnActive.exchange (false);
+            learnReady.exchange (true);
+            windowEnded = true;
+        }
+    }
+    else
+    {
+        learnDecaySamples += numSamples;
+        if (learnDecaySamples >= (int) (sampleRate * 0.25))
+        {
+            learnDecaySamples = 0;
+            for (auto& count : engine.learnBins)
+                count -= count / 8;
+        }
+    }
+
+    // A finished window's histogram stays published until the editor takes learnReady.
+    if (windowEnded || ! learnReady.load())
+        for (size_t b = 0; b < learnHistogram.size(); ++b)
+            learnHistogram[b].store (engine.learnBins[b], std::memory_order_relaxed);
+}
+
+double PX04AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PX04AudioProcessor::acceptsMidi() const { return false; }
+bool PX04AudioProcessor::producesMidi() const { return false; }
+bool PX04AudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* PX04AudioProcessor::getBypassParameter() const { return bypassParameter; }
 
 juce::AudioProcessorEditor* PX04AudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PX04AudioProcessor::hasEditor() const { return true; }
+
+int PX04AudioProcessor::getNumPrograms() { return 1; }
+int PX04AudioProcessor::getCurrentProgram() { return 0; }
+void PX04AudioProcessor::setCurrentProgram (int) {}
+const juce::String PX04AudioProcessor::getProgramName (int) { return "Default"; }
+void PX04AudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void PX04AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void PX04AudioProcessor::setStateInformation (const void*, int) {}
+
+bool PX04AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

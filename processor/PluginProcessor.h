@@ -2,27 +2,135 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Placeholder until the real processor lands: passes audio through unchanged.
+#include "processor/engine/Engine.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace juce::dsp
+{
+template <typename SampleType>
+class Oversampling;
+}
+
 class PX04AudioProcessor : public juce::AudioProcessor
 {
 public:
     PX04AudioProcessor();
-    ~PX04AudioProcessor() override = default;
+    ~PX04AudioProcessor() override;
 
-    const juce::String getName() const override { return "ZORV Compressor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The 22 host parameters in host order.
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // Delivers a latency found on the audio thread to the host from the message thread.
+    class LatencySetter : public juce::AsyncUpdater
+    {
+    public:
+        explicit LatencySetter (PX04AudioProcessor& processor) : owner (processor) {}
+        ~LatencySetter() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        PX04AudioProcessor& owner;
+    };
+
+    std::int64_t lastBlockStart = 0;
+    juce::AudioProcessorValueTreeState parameterTree;
+
+    std::atomic<int> uiWidth { 0 };
+
+    // Meters: the audio thread raises the peaks and adds to the sums; the editor
+    // takes each by exchange with its resting value.
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> inputPeakDb { -120.0f };
+    std::atomic<float> outputPeakDb { -120.0f };
+    std::atomic<float> weightLevelDb { -120.0f };
+    std::array<std::atomic<double>, 2> inputSumSquares { 0.0, 0.0 };
+    std::array<std::atomic<double>, 2> outputSumSquares { 0.0, 0.0 };
+    std::atomic<int> meterSampleCount { 0 };
+    std::atomic<float> liftPeakDb { 0.0f };
+
+    std::atomic<int> upPreset { -1 };
+
+    std::atomic<float>* rawInput = nullptr;
+    std::atomic<float>* rawOutput = nullptr;
+    std::atomic<float>* rawColour = nullptr;
+    std::atomic<float>* rawCompress = nullptr;
+    std::atomic<float>* rawGainMode = nullptr;
+    std::atomic<float>* rawBypass = nullptr;
+    std::atomic<float>* rawUpThreshold = nullptr;
+    std::atomic<float>* rawUpFloor = nullptr;
+    std::atomic<float>* rawUpRange = nullptr;
+    std::atomic<float>* rawUpRatio = nullptr;
+    std::atomic<float>* rawUpFocus = nullptr;
+    std::atomic<float>* rawUpRelease = nullptr;
+    std::atomic<float>* rawUpHpf = nullptr;
+    std::atomic<float>* rawUpMix = nullptr;
+
+    kq::Engine engine;
+    // -1 never prepared, 0 prepareToPlay is preparing the engine, 1 prepared.
+    std::atomic<int> enginePrepared { -1 };
+    // Position of the audio callback in its 64-sample run grid (audio thread).
+    int runPosition = 0;
+
+    LatencySetter latencySetter { *this };
+
+    // LEARN. The editor sets learnRequest and takes learnReady; learnHistogram is the
+    // copy of the working bins it reads. The copy stays frozen from the end of a window
+    // until the editor has taken learnReady, so a late evaluation sees that window.
+    std::array<std::atomic<std::uint32_t>, 96> learnHistogram {};
+    std::atomic<bool> learnRequest { false };
+    std::atomic<bool> learnActive { false };
+    std::atomic<bool> learnReady { false };
+    std::atomic<std::int64_t> learnRemaining { 0 };
+    int learnDecaySamples = 0;
+    // Wraps harmlessly: the 32-sample histogram cadence divides 2^32.
+    std::uint32_t learnTick = 0;
+
+    std::atomic<float>* rawThreshold = nullptr;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+    double sampleRate = 48000.0;
+    int oversamplerLatency = 0;
+    std::atomic<int> program { 0 };
+
+    // The engine's parameter snapshot from the current raw values; a raw value that
+    // is not finite counts as the parameter's default.
+    kq::Params engineParams() const noexcept;
+
+private:
+    void publishBlock (const juce::AudioBuffer<float>& buffer, int nProc, int numSamples,
+                       const std::array<double, 2>& sumIn, float peakIn, float liftMax) noexcept;
+
+    // Owned oversampler, and the pointer the audio callback tests for existence.
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplerStore;
+    std::atomic<juce::dsp::Oversampling<float>*> oversampler { nullptr };
+    // Set by the audio callback while it uses the engine, so a preparation on another
+    // thread waits for the block to end instead of rebuilding the engine under it.
+    std::atomic<bool> engineInUse { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };
