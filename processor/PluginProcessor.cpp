@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "diag/TimingProbes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/RunGrid.h"
 
@@ -63,8 +64,11 @@ PX04AudioProcessor::PX04AudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      startupTrace (std::make_unique<zorvdiag::StartupTrace>()),
       parameterTree (*this, nullptr, "PX04", layout())
 {
+    startupTrace->mark ("processor: parameters made");
+
     rawInput = parameterTree.getRawParameterValue ("input");
     rawOutput = parameterTree.getRawParameterValue ("output");
     rawColour = parameterTree.getRawParameterValue ("colour");
@@ -81,9 +85,17 @@ PX04AudioProcessor::PX04AudioProcessor()
     rawUpMix = parameterTree.getRawParameterValue ("upMix");
     rawThreshold = parameterTree.getRawParameterValue ("threshold");
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
+
+    startupTrace->mark ("processor: constructed");
 }
 
-PX04AudioProcessor::~PX04AudioProcessor() = default;
+PX04AudioProcessor::~PX04AudioProcessor()
+{
+    zorvdiag::ClosingMark closingMark (startupTrace.get());
+    startupTrace->mark ("closing: processor destructor starts");
+    closingMark ("font warm-up wait");
+    startupTrace->mark ("closing: destructor body done (members go next; 'trace end' is the last line)");
+}
 
 const juce::String PX04AudioProcessor::getName() const { return "ZORV Compressor"; }
 
@@ -110,8 +122,11 @@ kq::Params PX04AudioProcessor::engineParams() const noexcept
     return p;
 }
 
-void PX04AudioProcessor::prepareToPlay (double newSampleRate, int)
+void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    startupTrace->mark ("prepareToPlay " + juce::String (newSampleRate) + " Hz, block " + juce::String (samplesPerBlock));
+    const zorvdiag::PrepMark prepMark (startupTrace.get());
+
     // The oversampler exists from here on; the audio callback only tests that it does.
     auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
         2, newSampleRate > 60000.0 ? 1 : 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
@@ -143,8 +158,9 @@ void PX04AudioProcessor::releaseResources() {}
 void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
     const int numSamples = buffer.getNumSamples();
+    const zorvdiag::TraceTimer traceTimer (startupTrace.get(), lastBlockStart, numSamples, sampleRate);
+
     const int ch = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     if (ch <= 0 || numSamples <= 0 || oversampler.load (std::memory_order_acquire) == nullptr)
         return;
@@ -288,7 +304,10 @@ juce::AudioProcessorParameter* PX04AudioProcessor::getBypassParameter() const { 
 
 juce::AudioProcessorEditor* PX04AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    startupTrace->mark ("editor: creating");
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    startupTrace->mark ("editor: created");
+    return editor;
 }
 
 bool PX04AudioProcessor::hasEditor() const { return true; }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "diag/StartupTrace.h"
 #include "processor/engine/Engine.h"
 
 #include <array>
@@ -57,7 +58,9 @@ public:
         PX04AudioProcessor& owner;
     };
 
-    std::int64_t lastBlockStart = 0;
+    // First member, last to go: everything else may mark in it until the end.
+    std::unique_ptr<zorvdiag::StartupTrace> startupTrace;
+    juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
 
     std::atomic<int> uiWidth { 0 };
