@@ -143,10 +143,10 @@ TEST_F (DisplayTest, DoubleClickReturnsTheThingUnderTheMouseToItsDefault)
         display.compressorOn = c.compressorOn;
         GestureLog log (processor.param (c.thresholdReset ? "threshold" : "input"));
         display.mouseDoubleClick (mouseAt (display, c.at, juce::ModifierKeys::leftButtonModifier, 2));
-        EXPECT_FLOAT_EQ (plain ("threshold"), c.thresholdReset ? -12.0f : -25.0f);
+        EXPECT_FLOAT_EQ (plain ("threshold"), c.thresholdReset ? -3.0f : -25.0f);
         EXPECT_FLOAT_EQ (plain ("input"), c.inputReset ? 0.0f : 7.0f);
         if (c.thresholdReset || c.inputReset)
-            EXPECT_EQ (log.events, (std::vector<std::string> { "begin", c.thresholdReset ? "set -12.00" : "set 0.00", "end" }));
+            EXPECT_EQ (log.events, (std::vector<std::string> { "begin", c.thresholdReset ? "set -3.00" : "set 0.00", "end" }));
         else
             EXPECT_TRUE (log.events.empty());
     }

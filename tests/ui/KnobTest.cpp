@@ -7,7 +7,7 @@ namespace
 {
 using namespace widgetrig;
 
-// A knob on the "upRange" parameter (0..24 dB, default 12), wired as the
+// A knob on the "upRange" parameter (0..24 dB, default 8), wired as the
 // editor wires it: slider attachment and double-click return to the default.
 class KnobTest : public WidgetTest
 {
@@ -94,10 +94,10 @@ TEST_F (KnobTest, EveryDragAndDoubleClickIsOneGesture)
     knob.mouseDown (mouseAt (knob, at, juce::ModifierKeys::leftButtonModifier, 2));
     knob.mouseDoubleClick (mouseAt (knob, at, juce::ModifierKeys::leftButtonModifier, 2));
     knob.mouseUp (mouseAt (knob, at, {}, 2));
-    EXPECT_FLOAT_EQ (plain(), 12.0f) << "double-click returns to the default";
+    EXPECT_FLOAT_EQ (plain(), 8.0f) << "double-click returns to the default";
     EXPECT_EQ (log.events.back(), "end");
     EXPECT_EQ (log.count ("begin"), log.count ("end"));
-    EXPECT_EQ (log.count ("set 12.00"), 1);
+    EXPECT_EQ (log.count ("set 8.00"), 1);
 }
 
 TEST_F (KnobTest, ValueBoxIsEditableBelowTheKnobInTheLookOfThePanel)

@@ -4,6 +4,7 @@
 // widgets attach to, a log of the gestures they open, simulated mouse events
 // and headless rendering.
 
+#include "processor/PluginProcessor.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
@@ -20,48 +21,11 @@
 
 namespace widgetrig
 {
-// A processor with a parameter tree of the shapes the widgets attach to.
-class RigProcessor : public juce::AudioProcessor
+// The plug-in's processor: the widgets attach to its parameter tree as in the editor.
+class RigProcessor : public PX04AudioProcessor
 {
 public:
-    RigProcessor() : parameterTree (*this, nullptr, "RIG", layout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        using juce::ParameterID;
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterFloat> (ParameterID { "input", 1 }, "Input",
-                                                            juce::NormalisableRange<float> (-24.0f, 24.0f, 0.1f), 0.0f),
-               std::make_unique<juce::AudioParameterFloat> (ParameterID { "threshold", 1 }, "Threshold",
-                                                            juce::NormalisableRange<float> (-30.0f, 0.0f, 0.1f), -12.0f),
-               std::make_unique<juce::AudioParameterFloat> (ParameterID { "upRange", 1 }, "Up Range",
-                                                            juce::NormalisableRange<float> (0.0f, 24.0f, 0.1f), 12.0f),
-               std::make_unique<juce::AudioParameterChoice> (ParameterID { "colour", 1 }, "Character",
-                                                             juce::StringArray { "Warm", "Neutral", "Bite" }, 1));
-        return l;
-    }
-
-    const juce::String getName() const override { return "Rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     juce::RangedAudioParameter& param (const juce::String& id) { return *parameterTree.getParameter (id); }
-
-    juce::AudioProcessorValueTreeState parameterTree;
 };
 
 // Records what one parameter sees: "begin", "set <plain value>", "end".
@@ -170,11 +134,11 @@ class WidgetTest : public ::testing::Test
 {
 protected:
     void SetUp() override { qm::col::setLight (false); }
-    void TearDown() override
-    {
-        qm::col::setLight (false);
-        fontWarmState.store (savedWarmState);
-    }
+    void TearDown() override { qm::col::setLight (false); }
+
+    // Runs after the derived fixture's processor is gone, and with it any
+    // warm-up it started.
+    ~WidgetTest() override { fontWarmState.store (savedWarmState); }
 
     // Taken before the typeface set is made, which resets the state.
     const int savedWarmState = fontWarmState.load();
