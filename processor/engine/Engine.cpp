@@ -239,6 +239,44 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
 }
 } // namespace
 
+// True when the run's input is digital silence and every follower and filter has decayed to
+// nothing (values under 1e-30 count as nothing and are cleared, so that denormals cannot
+// linger): the detector then sees 0, the level stays at -120 dB, the gate shut and the lift
+// at exactly 0, and only the counters move.
+bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
+{
+    float loudest = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (in0[i]), b = std::abs (in1[i]);
+        loudest = loudest < a ? a : loudest;
+        loudest = loudest < b ? b : loudest;
+    }
+    if (loudest != 0.0f || gateOpen || liftDb != 0.0f || ! voicingQuiet)
+        return false;
+
+    constexpr float nothing = 1e-30f;
+    float* followers[] = { &peakEnv, &heldPeak, &slowEnv, &transient, &crestPeak, &crestMeanSquare,
+                           &detectorHpf.s1[0], &detectorHpf.s1[1], &detectorHpf.s2[0], &detectorHpf.s2[1] };
+    for (float* f : followers)
+        if (! (std::abs (*f) < nothing))
+            return false;
+    for (float* f : followers)
+        *f = 0.0f;
+    return true;
+}
+
+void Engine::restSilently (int n) noexcept
+{
+    // With p = 0 every sample restarts the hold, and every 16th sample since preparation
+    // moves the release rate toward the 70 dB/s that a crest factor of silence aims at.
+    holdLeft = holdSamples;
+    level = -120.0f;
+    for (int i = (int) ((16u - (cadence & 15u)) & 15u); i < n; i += 16)
+        autoRiseRate += (70.0f - autoRiseRate) * 0.02f;
+    cadence += (std::uint32_t) n;
+}
+
 // The per-sample engine, in passes over the run so that each keeps its state in registers
 // and the work without feedback runs four samples at a time: the glides and the look-ahead
 // delay; the detector filter; the followers and the gain computer (which yield the lift of
@@ -252,7 +290,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     constexpr int g64 = gliding ? padded : 1;
     // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
     alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
-    alignas (16) float pairs[2 * padded], peaks[cap], levels[cap], lifts[padded], ups[padded];
+    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[cap], lifts[padded], ups[padded];
     alignas (16) float voiced[4 * padded];
     alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
 
@@ -348,9 +386,14 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         }
     }
 
+    bool voicing = false;
+    float runLift = 0.0f;
+    if (restsOnSilence (in0, in1, n))
+        restSilently (n);
+    else
+    {
     //==========================================================================
-    // Detector input: the undelayed, gained input, through the high-pass when it is on;
-    // one peak for both channels.
+    // Detector input: the undelayed, gained input.
     {
         for (int q = 0; q < quads; ++q)
         {
@@ -359,56 +402,40 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             interleaveLow (u0, u1).store (pairs + 8 * q);
             interleaveHigh (u0, u1).store (pairs + 8 * q + 4);
         }
-        if (detectorHpfFreq >= 1.0f)
-        {
-            QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
-            for (int i = 0; i < n; ++i)
-                peaks[i] = hpf.process (Quad::pairLow (pairs + 2 * i)).maxAbsLow();
-            float s1[4], s2[4];
-            alignas (16) float t[4];
-            hpf.s1.store (t);
-            std::copy (t, t + 4, s1);
-            hpf.s2.store (t);
-            std::copy (t, t + 4, s2);
-            detectorHpf.s1[0] = s1[0];
-            detectorHpf.s1[1] = s1[1];
-            detectorHpf.s2[0] = s2[0];
-            detectorHpf.s2[1] = s2[1];
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                peaks[i] = Quad::pairLow (pairs + 2 * i).maxAbsLow();
-        }
     }
 
     //==========================================================================
-    // Followers and gain computer.
+    // Followers: peak hold and envelope, level, transient measure, crest followers and the
+    // release law's rate. None of them depends on the lift, so they run ahead of it.
+    alignas (16) float transients[cap], rises[cap];
+    const bool useHpf = detectorHpfFreq >= 1.0f;
+    QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
+    auto followers = [&] (auto filtered)
     {
-        float pe = peakEnv, held = heldPeak, se = slowEnv, tr = transient, lift = liftDb;
+        float pe = peakEnv, held = heldPeak, se = slowEnv, tr = transient;
         float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
         int hold = holdLeft;
-        bool gate = gateOpen;
         const int holdLength = holdSamples;
         const float pRel = peakRelease, sAtt = slowAttack, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
         const float cMeanIn = 1.0f - crestMeanCoeff;
-        const float fastC = fastCoeff, slowC = slowCoeff, trDecay = transientDecay, snapC = snapCoeff, relC = releaseCoeff;
-        const float riseScale = (float) rate;
-        const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
-        const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
-        // A Focus factor of exactly 1 leaves G as it is.
-        const bool sustainWeights = sFocus != 0.0f, attackWeights = aFocus != 0.0f;
-        const bool autoRelease = block.autoRelease;
+        const float trDecay = transientDecay;
         float lastPe = -1.0f, L = -120.0f;
 
-        // The release law's update falls on every 16th sample since preparation.
+        // The release law's update falls on every 16th sample since preparation, after
+        // that sample's lift.
         int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
         for (int i = 0; i < n;)
         {
             const int stop = std::min (n, nextUpdate + 1);
             for (; i < stop; ++i)
             {
-                const float p = peaks[i];
+                // One linked detector: the larger magnitude of the two channels, through the
+                // high-pass when it is on.
+                float p;
+                if constexpr (decltype (filtered)::value)
+                    p = hpf.process (Quad::pairLow (pairs + 2 * i)).maxAbsLow();
+                else
+                    p = Quad::pairLow (pairs + 2 * i).maxAbsLow();
 
                 float h;
                 if (p >= held)
@@ -454,65 +481,8 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 }
                 const float decayed = tr * trDecay;
                 tr = decayed < t ? t : decayed;
-
-                if (L > gateOn)
-                    gate = true;
-                else if (L < gateOff)
-                    gate = false;
-
-                float Gf = 0.0f;
-                if (gate)
-                {
-                    const float e = T - L;
-                    float g0;
-                    if (e >= 3.0f)
-                        g0 = k * e;
-                    else if (e > -3.0f)
-                        g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
-                    else
-                        g0 = 0.0f;
-
-                    float g1;
-                    if (g0 > R + 1.5f)
-                        g1 = R;
-                    else if (g0 > R - 1.5f)
-                        g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
-                    else
-                        g1 = g0;
-                    const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
-
-                    if (g2 != 0.0f)
-                    {
-                        float w = (L - start) / 8.0f;
-                        w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
-                        Gf = g2 * w * w * (3.0f - 2.0f * w);
-                        if (sustainWeights)
-                            Gf = Gf * (1.0f - sFocus * tr);
-                        if (attackWeights)
-                            Gf = Gf * (1.0f - 0.9f * aFocus * (1.0f - tr));
-                    }
-                }
-
-                if (lift > Gf)
-                {
-                    const float c = slowC + tr * (fastC - slowC);
-                    lift = Gf + (lift - Gf) * c;
-                }
-                else if (! autoRelease)
-                {
-                    const float c = relC + aFocus * tr * (snapC - relC);
-                    lift = Gf + (lift - Gf) * c;
-                }
-                else
-                {
-                    const float sum = lift + rise / riseScale;
-                    const float r = Gf < sum ? Gf : sum;
-                    const float q = Gf + (lift - Gf) * snapC;
-                    lift = r + aFocus * tr * ((r < q ? q : r) - r);
-                }
-                if (lift < 0.00001f)
-                    lift = 0.0f;
-                lifts[i] = lift;
+                transients[i] = tr;
+                rises[i] = rise;
 
                 if (p > cPeak)
                     cPeak = p;
@@ -541,61 +511,136 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         holdLeft = hold;
         slowEnv = se;
         transient = tr;
-        gateOpen = gate;
-        liftDb = lift;
         crestPeak = cPeak;
         crestMeanSquare = cMean;
         autoRiseRate = rise;
         level = L;
         cadence += (std::uint32_t) n;
+    };
+    if (useHpf)
+    {
+        followers (std::true_type {});
+        alignas (16) float s1[4], s2[4];
+        hpf.s1.store (s1);
+        hpf.s2.store (s2);
+        detectorHpf.s1[0] = s1[0];
+        detectorHpf.s1[1] = s1[1];
+        detectorHpf.s2[0] = s2[0];
+        detectorHpf.s2[1] = s2[1];
     }
-
-    // Histogram: one level in every 32 samples of the running tick.
-    for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
-        if (levels[i] > -95.0f)
-            ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
-
-    float runLift = 0.0f;
-    for (int i = 0; i < n; ++i)
-        runLift = runLift < lifts[i] ? lifts[i] : runLift;
+    else
+        followers (std::false_type {});
 
     //==========================================================================
-    // The lift signal a = (e^(lift) - 1) * d and its voicing. While the lift is 0 and the
-    // voicing filters have rung out there is nothing to add.
-    bool anyLift = false;
+    // Gate, gain computer, Focus weighting, the lift's attack and release, and the lift
+    // signal a = (e^(lift) - 1) * d through the voicing filters. While the lift is 0 and the
+    // filters have rung out there is nothing to voice.
+    for (int q = 0; q < quads; ++q)
     {
+        const Quad g = Quad::load (gd + 4 * q);
+        const Quad d0 = Quad::load (dry0 + 4 * q) * g, d1 = Quad::load (dry1 + 4 * q) * g;
+        interleaveLow (d0, d1).store (delayed + 8 * q);
+        interleaveHigh (d0, d1).store (delayed + 8 * q + 4);
+    }
+    bool anyLift = false;
+    voicing = ! voicingQuiet;
+    {
+        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
+        QuadBiquad second = pairOf (warmShelf, bitePeak);
         float lastLift = 0.0f, up = 0.0f;
+        float lift = liftDb;
+        bool gate = gateOpen;
+        const float fastC = fastCoeff, slowC = slowCoeff, snapC = snapCoeff, relC = releaseCoeff;
+        const float riseScale = (float) rate;
+        const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
+        const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
+        // A Focus factor of exactly 1, or an Attack term of exactly 0, changes nothing.
+        const bool sustainWeights = sFocus != 0.0f, attackWeights = aFocus != 0.0f;
+        const bool autoRelease = block.autoRelease;
+
         for (int i = 0; i < n; ++i)
         {
-            if (lifts[i] != lastLift)
+            const float L = levels[i], tr = transients[i];
+
+            if (L > gateOn)
+                gate = true;
+            else if (L < gateOff)
+                gate = false;
+
+            float Gf = 0.0f;
+            if (gate)
             {
-                lastLift = lifts[i];
-                up = lastLift == 0.0f ? 0.0f : fastExp (0.115129255f * lastLift) - 1.0f;
+                const float e = T - L;
+                float g0;
+                if (e >= 3.0f)
+                    g0 = k * e;
+                else if (e > -3.0f)
+                    g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
+                else
+                    g0 = 0.0f;
+
+                float g1;
+                if (g0 > R + 1.5f)
+                    g1 = R;
+                else if (g0 > R - 1.5f)
+                    g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
+                else
+                    g1 = g0;
+                const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
+
+                if (g2 != 0.0f)
+                {
+                    float w = (L - start) / 8.0f;
+                    w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
+                    Gf = g2 * w * w * (3.0f - 2.0f * w);
+                    if (sustainWeights)
+                        Gf = Gf * (1.0f - sFocus * tr);
+                    if (attackWeights)
+                        Gf = Gf * (1.0f - 0.9f * aFocus * (1.0f - tr));
+                }
+            }
+
+            if (lift > Gf)
+            {
+                const float c = slowC + tr * (fastC - slowC);
+                lift = Gf + (lift - Gf) * c;
+            }
+            else if (! autoRelease)
+            {
+                const float c = attackWeights ? relC + aFocus * tr * (snapC - relC) : relC;
+                lift = Gf + (lift - Gf) * c;
+            }
+            else
+            {
+                const float sum = lift + rises[i] / riseScale;
+                const float r = Gf < sum ? Gf : sum;
+                if (attackWeights)
+                {
+                    const float q = Gf + (lift - Gf) * snapC;
+                    lift = r + aFocus * tr * ((r < q ? q : r) - r);
+                }
+                else
+                    lift = r;
+            }
+            if (lift < 0.00001f)
+                lift = 0.0f;
+            lifts[i] = lift;
+
+            if (lift != lastLift)
+            {
+                lastLift = lift;
+                up = lift == 0.0f ? 0.0f : fastExp (0.115129255f * lift) - 1.0f;
             }
             ups[i] = up;
             anyLift = anyLift || up != 0.0f;
+            voicing = voicing || up != 0.0f;
+            if (voicing)
+                second.process (first.process (Quad::all (up) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
+            else
+                Quad::zero().store (voiced + 4 * i);
         }
-        for (int i = n; i < 4 * quads; ++i)
-            ups[i] = 0.0f;
-    }
-
-    const bool voicing = anyLift || ! voicingQuiet;
-    if (voicing)
-    {
-        for (int q = 0; q < quads; ++q)
-        {
-            const Quad up = Quad::load (ups + 4 * q), g = Quad::load (gd + 4 * q);
-            const Quad a0 = up * (Quad::load (dry0 + 4 * q) * g), a1 = up * (Quad::load (dry1 + 4 * q) * g);
-            interleaveLow (a0, a1).store (pairs + 8 * q);
-            interleaveHigh (a0, a1).store (pairs + 8 * q + 4);
-        }
-
-        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
-        QuadBiquad second = pairOf (warmShelf, bitePeak);
-        for (int i = 0; i < n; ++i)
-            second.process (first.process (Quad::pairTwice (pairs + 2 * i))).store (voiced + 4 * i);
-        for (int i = n; i < 4 * quads; ++i)
-            Quad::zero().store (voiced + 4 * i);
+        liftDb = lift;
+        gateOpen = gate;
 
         // Once the lift is 0 and the states have decayed to nothing, the filters rest.
         voicingQuiet = ! anyLift && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
@@ -604,6 +649,20 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             first.s1 = first.s2 = second.s1 = second.s2 = Quad::zero();
         storeStates (first, warmLowPass, biteHighPass);
         storeStates (second, warmShelf, bitePeak);
+    }
+    for (int i = n; i < 4 * quads; ++i)
+    {
+        ups[i] = 0.0f;
+        Quad::zero().store (voiced + 4 * i);
+    }
+
+    // Histogram: one level in every 32 samples of the running tick.
+    for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
+        if (levels[i] > -95.0f)
+            ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+
+    for (int i = 0; i < n; ++i)
+        runLift = runLift < lifts[i] ? lifts[i] : runLift;
     }
 
     //==========================================================================

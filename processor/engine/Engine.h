@@ -135,6 +135,8 @@ public:
 private:
     void refreshRun();
     void refreshCoefficients();
+    bool restsOnSilence (const float* in0, const float* in1, int n) noexcept;
+    void restSilently (int n) noexcept;
 
     template <bool stereo, bool gliding>
     float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
