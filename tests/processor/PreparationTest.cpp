@@ -167,34 +167,46 @@ TEST (Preparation, EngineParamsFromRawValues)
 }
 
 // prepareToPlay on one thread while the audio thread keeps calling processBlock:
-// blocks that meet a preparation pass through, none runs on a half-built engine.
+// a preparation never lands inside a running block. Bypassed with a steady input,
+// a block's output is the emptied delay line (zeros) and then the input; a zero
+// after the input has come through means the engine was rebuilt mid-block.
 TEST (Preparation, OverlapsTheAudioThreadSafely)
 {
     ProcessorHarness h;
+    h.set ("bypass", 1.0f);
     h.prepare (44100.0);
     std::atomic<bool> stop { false };
-    std::atomic<int> nonFinite { 0 };
+    std::atomic<int> torn { 0 }, blocks { 0 };
     std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
+        constexpr int n = 4096;
+        juce::AudioBuffer<float> buffer (2, n);
         juce::MidiBuffer midi;
-        int k = 0;
         while (! stop.load())
         {
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, sine (440.0, 48000.0, k * 256 + i, 0.3f));
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, n);
             h.p.processBlock (buffer, midi);
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (0, i)) || std::abs (buffer.getSample (0, i)) > 64.0f)
-                    ++nonFinite;
-            ++k;
+            bool through = false;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = buffer.getSample (0, i);
+                if (juce::exactlyEqual (x, 0.25f))
+                    through = true;
+                else if (through || ! juce::exactlyEqual (x, 0.0f))
+                {
+                    ++torn;
+                    break;
+                }
+            }
+            ++blocks;
         }
     });
-    for (int i = 0; i < 300; ++i)
-        h.prepare (i % 2 == 0 ? 96000.0 : 44100.0, 256);
+    for (int i = 0; i < 2000 || blocks.load() < 200; ++i)
+        h.prepare (i % 2 == 0 ? 192000.0 : 8000.0, 4096);
+    h.prepare (44100.0);
     stop = true;
     audio.join();
-    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (h.p.enginePrepared.load(), 1);
     EXPECT_EQ (h.p.engine.lookahead, 66);
 }
