@@ -239,10 +239,10 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
 }
 } // namespace
 
-// True when the run's input is digital silence and every follower and filter has decayed to
-// nothing (values under 1e-30 count as nothing and are cleared, so that denormals cannot
-// linger): the detector then sees 0, the level stays at -120 dB, the gate shut and the lift
-// at exactly 0, and only the counters move.
+// True when the run's input is digital silence and the detector has decayed to nothing
+// (values under 1e-30 count as nothing and are cleared, so that denormals cannot linger):
+// the detector then sees 0, the level stays at -120 dB, the gate shut and the lift at
+// exactly 0, and only the slow followers and the counters move.
 bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
 {
     float loudest = 0.0f;
@@ -256,24 +256,55 @@ bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
         return false;
 
     constexpr float nothing = 1e-30f;
-    float* followers[] = { &peakEnv, &heldPeak, &slowEnv, &transient, &crestPeak, &crestMeanSquare,
-                           &detectorHpf.s1[0], &detectorHpf.s1[1], &detectorHpf.s2[0], &detectorHpf.s2[1] };
-    for (float* f : followers)
+    float* detector[] = { &peakEnv, &heldPeak, &slowEnv, &detectorHpf.s1[0], &detectorHpf.s1[1],
+                          &detectorHpf.s2[0], &detectorHpf.s2[1] };
+    for (float* f : detector)
         if (! (std::abs (*f) < nothing))
             return false;
-    for (float* f : followers)
+    for (float* f : detector)
         *f = 0.0f;
+    for (float* f : { &transient, &crestPeak, &crestMeanSquare })
+        if (*f < nothing)
+            *f = 0.0f;
     return true;
 }
 
+// The followers' laws with p = 0: every sample restarts the hold, and the transient measure
+// and the crest followers decay; every 16th sample since preparation moves the release rate.
 void Engine::restSilently (int n) noexcept
 {
-    // With p = 0 every sample restarts the hold, and every 16th sample since preparation
-    // moves the release rate toward the 70 dB/s that a crest factor of silence aims at.
+    float tr = transient, cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
+    const float trDecay = transientDecay, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
+    int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
+    for (int i = 0; i < n;)
+    {
+        const int stop = std::min (n, nextUpdate + 1);
+        for (; i < stop; ++i)
+        {
+            tr = tr * trDecay;
+            cPeak = cPeak * cRel;
+            cMean = cCoeff * cMean;
+        }
+        if (i - 1 == nextUpdate)
+        {
+            const float rms = std::sqrt (cMean);
+            float v = 0.5f;
+            if (rms > 0.00001f)
+            {
+                const float crest = cPeak / rms;
+                v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
+            }
+            const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
+            rise += (aim - rise) * 0.02f;
+            nextUpdate += 16;
+        }
+    }
+    transient = tr;
+    crestPeak = cPeak;
+    crestMeanSquare = cMean;
+    autoRiseRate = rise;
     holdLeft = holdSamples;
     level = -120.0f;
-    for (int i = (int) ((16u - (cadence & 15u)) & 15u); i < n; i += 16)
-        autoRiseRate += (70.0f - autoRiseRate) * 0.02f;
     cadence += (std::uint32_t) n;
 }
 

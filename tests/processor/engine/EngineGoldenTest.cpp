@@ -49,6 +49,7 @@ struct Setting
     int colour;
     float focus, release;
     bool automated; // controls move while it plays
+    bool afterGap = false; // noise, then 2.5 s of digital silence before the stimulus
 };
 
 const Setting settings[] = {
@@ -58,6 +59,7 @@ const Setting settings[] = {
     { "fixed_release", 1, 30, 120, false },
     { "attack_focus", 1, -70, 1000, false },
     { "automated", 1, 30, 1000, true },
+    { "after_silence", 1, 30, 1000, false, true },
 };
 
 // Every 100 ms another control moves: Character, input gain, mix, bypass, gain mode.
@@ -80,6 +82,12 @@ std::vector<float> render (const Setting& s, bool tone)
     if (s.automated)
         automate (rig.params, 0);
     rig.prepare();
+    if (s.afterGap)
+    {
+        auto l = kqtest::concat (kqtest::noise (12000, -30.0, 7), std::vector<float> (120000, 0.0f));
+        auto r = kqtest::concat (kqtest::noise (12000, -33.0, 8), std::vector<float> (120000, 0.0f));
+        rig.process (l, r, 480);
+    }
     auto [left, right] = stimulus (tone);
     for (int pos = 0; pos < frames; pos += 480)
     {

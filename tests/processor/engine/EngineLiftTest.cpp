@@ -189,3 +189,27 @@ TEST (EngineDetector, MonoSeesItsOneChannelTwice)
     EXPECT_EQ (m, l);
     EXPECT_NE (m, input); // the quiet half was lifted
 }
+
+// Long digital silence: the detector comes to rest, but the release law keeps running and
+// settles at the rate that silence aims at (crest measure unavailable, v = 0.5: 70 dB/s).
+TEST (EngineDetector, LongSilenceSettlesTheReleaseRateAtSilencesAim)
+{
+    EngineRig rig;
+    rig.prepare();
+    auto left = kqtest::noise (second, -20.0, 31), right = kqtest::noise (second, -24.0, 32);
+    rig.process (left, right);
+    EXPECT_LT (rig.engine.autoRiseRate, 40.0f); // dense noise aims at 20 dB/s
+
+    std::vector<float> l (second, 0.0f), r (second, 0.0f);
+    for (int s = 0; s < 30; ++s)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        rig.process (l, r);
+    }
+    EXPECT_NEAR (rig.engine.autoRiseRate, 70.0f, 1e-3f);
+    EXPECT_EQ (rig.engine.holdLeft, rig.engine.holdSamples);
+    EXPECT_EQ (rig.engine.cadence, 31u * second);
+    EXPECT_EQ (rig.engine.liftDb, 0.0f);
+    EXPECT_EQ (l, std::vector<float> (second, 0.0f));
+}
