@@ -4,7 +4,7 @@
 // compiler may vectorise for the target itself). Each operation is one IEEE operation per
 // lane, so results are the same on every path.
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)
+#if (defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)) && ! defined(KQ_QUAD_PORTABLE)
  #define KQ_QUAD_SSE 1
  #include <emmintrin.h>
 #else
