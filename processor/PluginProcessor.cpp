@@ -23,11 +23,42 @@ bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+// Written as a select so that the loop vectorises.
 void zeroNonFinite (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        if (isNonFinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = isNonFinite (samples[i]) ? 0.0f : samples[i];
+}
+
+// Sum of (x * gain)^2 in double precision. Four partial sums keep the additions
+// independent so they pipeline; the order only moves the last bits of a double.
+double sumOfSquares (const float* x, int n, float gain) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double a = (double) (x[i] * gain), b = (double) (x[i + 1] * gain);
+        const double c = (double) (x[i + 2] * gain), d = (double) (x[i + 3] * gain);
+        s0 += a * a;
+        s1 += b * b;
+        s2 += c * c;
+        s3 += d * d;
+    }
+    for (; i < n; ++i)
+    {
+        const double a = (double) (x[i] * gain);
+        s0 += a * a;
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+// Largest magnitude. For gain >= 0, |x * gain| rounds monotonically in |x|, so the
+// peak of the gained samples is the gained peak.
+float peakOf (const float* x, int n) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (x, n);
+    return std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
 }
 
 float finiteOr (const std::atomic<float>* raw, float fallback) noexcept
@@ -203,14 +234,8 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     for (int c = 0; c < nProc; ++c)
     {
         const float* x = c == 0 ? ch0 : ch1;
-        double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float v = x[i] * meterGain;
-            sum += (double) v * (double) v;
-            peakIn = std::max (peakIn, std::abs (v));
-        }
-        sumIn[(size_t) c] = sum;
+        sumIn[(size_t) c] = sumOfSquares (x, numSamples, meterGain);
+        peakIn = std::max (peakIn, peakOf (x, numSamples) * meterGain);
     }
     if (nProc == 1)
         sumIn[1] = sumIn[0];
@@ -242,13 +267,8 @@ void PX04AudioProcessor::publishBlock (const juce::AudioBuffer<float>& buffer, i
     for (int c = 0; c < nProc; ++c)
     {
         const float* x = buffer.getReadPointer (c);
-        double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            sum += (double) x[i] * (double) x[i];
-            peakOut = std::max (peakOut, std::abs (x[i]));
-        }
-        sumOut[(size_t) c] = sum;
+        sumOut[(size_t) c] = sumOfSquares (x, numSamples, 1.0f);
+        peakOut = std::max (peakOut, peakOf (x, numSamples));
     }
     if (nProc == 1)
         sumOut[1] = sumOut[0];
