@@ -328,7 +328,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     constexpr int g64 = gliding ? padded : 1;
     // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
     alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
-    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[cap], lifts[padded], ups[padded];
+    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[cap], ups[padded];
     alignas (16) float voiced[4 * padded];
     alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
 
@@ -580,7 +580,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         interleaveLow (d0, d1).store (delayed + 8 * q);
         interleaveHigh (d0, d1).store (delayed + 8 * q + 4);
     }
-    bool anyLift = false;
     voicing = ! voicingQuiet;
     {
         QuadBiquad first = pairOf (warmLowPass, biteHighPass);
@@ -662,7 +661,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             }
             if (lift < 0.00001f)
                 lift = 0.0f;
-            lifts[i] = lift;
+            runLift = runLift < lift ? lift : runLift;
 
             if (lift != lastLift)
             {
@@ -670,10 +669,11 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 up = lift == 0.0f ? 0.0f : fastExp (0.115129255f * lift) - 1.0f;
             }
             ups[i] = up;
-            anyLift = anyLift || up != 0.0f;
-            voicing = voicing || up != 0.0f;
-            if (voicing)
+            if (voicing || up != 0.0f)
+            {
+                voicing = true;
                 second.process (first.process (Quad::all (up) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
+            }
             else
                 Quad::zero().store (voiced + 4 * i);
         }
@@ -681,7 +681,8 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         gateOpen = gate;
 
         // Once the lift is 0 and the states have decayed to nothing, the filters rest.
-        voicingQuiet = ! anyLift && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
+        // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
+        voicingQuiet = runLift == 0.0f && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
                        && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
         if (voicingQuiet)
             first.s1 = first.s2 = second.s1 = second.s2 = Quad::zero();
@@ -698,9 +699,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
         if (levels[i] > -95.0f)
             ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
-
-    for (int i = 0; i < n; ++i)
-        runLift = runLift < lifts[i] ? lifts[i] : runLift;
     }
 
     //==========================================================================
