@@ -117,6 +117,8 @@ PX04AudioProcessor::PX04AudioProcessor()
     rawThreshold = parameterTree.getRawParameterValue ("threshold");
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
 
+    paramUndo = std::make_unique<zorv::ParamUndo> (*this);
+
     startupTrace->mark ("processor: constructed");
 }
 
@@ -124,6 +126,7 @@ PX04AudioProcessor::~PX04AudioProcessor()
 {
     zorvdiag::ClosingMark closingMark (startupTrace.get());
     startupTrace->mark ("closing: processor destructor starts");
+    paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
     closingMark ("font warm-up wait");
     startupTrace->mark ("closing: destructor body done (members go next; 'trace end' is the last line)");
 }
@@ -331,15 +334,6 @@ juce::AudioProcessorEditor* PX04AudioProcessor::createEditor()
 }
 
 bool PX04AudioProcessor::hasEditor() const { return true; }
-
-int PX04AudioProcessor::getNumPrograms() { return 1; }
-int PX04AudioProcessor::getCurrentProgram() { return 0; }
-void PX04AudioProcessor::setCurrentProgram (int) {}
-const juce::String PX04AudioProcessor::getProgramName (int) { return "Default"; }
-void PX04AudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void PX04AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PX04AudioProcessor::setStateInformation (const void*, int) {}
 
 bool PX04AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

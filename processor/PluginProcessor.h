@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "diag/StartupTrace.h"
+#include "processor/ParamUndo.h"
 #include "processor/engine/Engine.h"
 
 #include <array>
@@ -46,6 +47,19 @@ public:
     // The 22 host parameters in host order.
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
+    // One Bottom Up preset: the values it gives seven parameters.
+    struct UpPreset
+    {
+        const char* name;
+        float upRange, upRatio, upFocus, upRelease, upHpf, upMix;
+        int colour; // 0 Warm, 1 Neutral, 2 Bite
+    };
+    static const std::array<UpPreset, 8> upPresets;
+
+    // -1 "Default", 0..7 a row of upPresets: stores it in upPreset, then sets the
+    // seven parameters, each inside its own gesture.
+    void applyUpPreset (int index);
+
     // Delivers a latency found on the audio thread to the host from the message thread.
     class LatencySetter : public juce::AsyncUpdater
     {
@@ -62,6 +76,7 @@ public:
     std::unique_ptr<zorvdiag::StartupTrace> startupTrace;
     juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
+    std::unique_ptr<zorv::ParamUndo> paramUndo;
 
     std::atomic<int> uiWidth { 0 };
 

@@ -1,5 +1,9 @@
 #include "processor/StateBlock.h"
 
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -73,6 +77,11 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     const auto textSize = (size_t) juce::jmin (sizeInBytes - 8, length);
     const char* text = bytes + 8;
 
+    // The framework writes valid UTF-8. Stray bytes would be read one way by the
+    // number parser and written back another way, so the next load would differ.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) textSize))
+        return {};
+
     if (hasDocumentTypeDeclaration (text, textSize) || ! withinMarkupLimits (text, textSize))
         return {};
 
@@ -107,3 +116,141 @@ int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fall
 }
 
 } // namespace zorv::stateblock
+
+//==============================================================================
+// The processor's state: every parameter's raw value as a PARAM child of a
+// "PX04" root, with five integers of the processor as root attributes.
+
+namespace
+{
+const juce::Identifier stateVersionId { "stateVersion" };
+const juce::Identifier uiWidthId { "uiWidth" };
+const juce::Identifier uiDesignId { "uiDesign" };
+const juce::Identifier programId { "program" };
+const juce::Identifier upPresetId { "upPreset" };
+const juce::Identifier thresholdId { "threshold" };
+
+constexpr int currentStateVersion = 4;
+constexpr int designWidth = 760;
+
+// The root attributes a load consumes; none of them belongs in the live tree.
+const juce::Identifier consumedOnLoad[] = { uiWidthId, uiDesignId, programId, upPresetId,
+                                            "application", "userPreset", stateVersionId, thresholdId };
+
+// The editor width for this system's canvas from a width saved against another
+// design width, clamped in double precision: a hostile pair must not overflow.
+int rescaledWidth (int width, int design)
+{
+    if (width <= 0)
+        return 0;
+
+    const double scaled = (double) width * designWidth / (double) juce::jmax (design, 1);
+    return (int) std::nearbyint (juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), scaled));
+}
+
+// Threshold of a state older than version 4, which kept it as a root attribute.
+float migratedThreshold (const juce::ValueTree& tree, int version)
+{
+    if (version < 3)
+        return -14.0f;
+
+    float t = -20.0f;
+
+    if (const auto* text = tree.getPropertyPointer (thresholdId))
+    {
+        const auto read = (float) text->toString().getDoubleValue();
+
+        if (std::isfinite (read))
+            t = read;
+    }
+
+    return t < -30.0f ? -30.0f : juce::jmin (t, 0.0f);
+}
+
+// A PARAM value that does not read as a finite number would become a NaN or
+// infinite parameter value; without it the parameter takes its default.
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier paramType { "PARAM" }, valueId { "value" };
+
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        if (const auto* value = child.getPropertyPointer (valueId))
+            if (! std::isfinite ((float) value->toString().getDoubleValue()))
+                child.removeProperty (valueId, nullptr);
+    }
+}
+} // namespace
+
+void PX04AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameterTree.copyState();
+
+    // Behind whatever else the tree carries, always in this order.
+    const std::pair<const juce::Identifier&, int> integers[] = {
+        { stateVersionId, currentStateVersion },
+        { uiWidthId, uiWidth.load() },
+        { uiDesignId, designWidth },
+        { programId, program.load() },
+        { upPresetId, upPreset.load() },
+    };
+
+    for (const auto& [id, value] : integers)
+        state.removeProperty (id, nullptr);
+
+    for (const auto& [id, value] : integers)
+        state.setProperty (id, value, nullptr);
+
+    if (auto xml = state.createXml())
+        zorv::stateblock::write (*xml, destData);
+}
+
+void PX04AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = zorv::stateblock::read (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto stateType = parameterTree.state.getType().toString();
+
+    if (! xml->getTagName().equalsIgnoreCase (stateType))
+        return;
+
+    // A root in other letter case is still ours; the live tree keeps the proper
+    // type so the next save writes the format's root.
+    xml->setTagName (stateType);
+
+    if (paramUndo != nullptr)
+        paramUndo->stateRestored.exchange (true);
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    uiWidth.exchange (rescaledWidth (zorv::stateblock::readInt (tree, uiWidthId, 0),
+                                     zorv::stateblock::readInt (tree, uiDesignId, designWidth)));
+    program.exchange (juce::jlimit (0, getNumPrograms() - 1, zorv::stateblock::readInt (tree, programId, 0)));
+    upPreset.exchange (juce::jlimit (-1, (int) upPresets.size() - 1, zorv::stateblock::readInt (tree, upPresetId, -1)));
+    const int version = zorv::stateblock::readInt (tree, stateVersionId, 1);
+
+    const float threshold = migratedThreshold (tree, version);
+
+    for (const auto& id : consumedOnLoad)
+        tree.removeProperty (id, nullptr);
+
+    dropNonFiniteValues (tree);
+
+    parameterTree.replaceState (tree);
+
+    if (version <= 3)
+    {
+        if (auto* param = parameterTree.getParameter ("threshold"))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->convertTo0to1 (threshold));
+            param->endChangeGesture();
+        }
+    }
+}

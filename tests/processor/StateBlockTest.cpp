@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include "processor/ParamUndo.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const hostOrder[] = { "input", "threshold", "weight", "output", "attack", "release", "ratio",
+                                  "mix", "sidechain", "compress", "colour", "gainMode", "bypass", "mode",
+                                  "upThreshold", "upFloor", "upRange", "upRatio", "upFocus", "upRelease",
+                                  "upHpf", "upMix" };
+
+std::string fixture (const std::string& name)
+{
+    const char* root = std::getenv ("KQ_SOURCE_DIR");
+    const juce::File file = juce::File (juce::String (root != nullptr ? root : "/nonexistent"))
+                                .getChildFile ("tests/processor/fixtures")
+                                .getChildFile (name);
+    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    return file.loadFileAsString().toStdString();
+}
+
+// The block layout written out by hand: magic, little-endian length, text, 0.
+std::vector<char> wrap (const std::string& text, std::optional<std::uint32_t> lengthField = {})
+{
+    const std::uint32_t n = lengthField.value_or ((std::uint32_t) text.size());
+    std::string block ("\x56\x43\x32\x21", 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        block += (char) ((n >> shift) & 0xff);
+    block += text;
+    block += '\0';
+    return std::vector<char> (block.begin(), block.end());
+}
+
+void load (PX04AudioProcessor& p, const std::vector<char>& block)
+{
+    p.setStateInformation (block.data(), (int) block.size());
+}
+
+float raw (PX04AudioProcessor& p, const char* id)
+{
+    return p.parameterTree.getRawParameterValue (id)->load();
+}
+
+void setRaw (PX04AudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameterTree.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+juce::MemoryBlock save (PX04AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::string textOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
+std::unique_ptr<juce::XmlElement> savedXml (PX04AudioProcessor& p)
+{
+    return juce::parseXML (juce::String::fromUTF8 (textOf (save (p)).c_str()));
+}
+
+std::vector<std::string> attributeNames (const juce::XmlElement& e)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.push_back (e.getAttributeName (i).toStdString());
+    return names;
+}
+
+void runPosted()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+} // namespace
+
+TEST (StateBlock, FreshInstanceWritesTheExactLayout)
+{
+    PX04AudioProcessor p;
+    juce::MemoryBlock block;
+    block.setSize (5000, true); // the save replaces, never appends
+    p.getStateInformation (block);
+
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    const std::uint32_t n = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    EXPECT_EQ (n, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = textOf (block);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PX04 stateVersion=\"4\" uiWidth=\"0\" "
+                           "uiDesign=\"760\" program=\"0\" upPreset=\"-1\">", 0), 0u) << text;
+    EXPECT_EQ (text.find_first_of ("\r\n"), std::string::npos);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+    EXPECT_EQ (text.substr (text.size() - 7), "</PX04>");
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str()));
+    ASSERT_NE (xml, nullptr);
+    std::map<std::string, float> values;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (attributeNames (*child), (std::vector<std::string> { "id", "value" }));
+        values[child->getStringAttribute ("id").toStdString()] = (float) child->getDoubleAttribute ("value");
+    }
+    ASSERT_EQ (values.size(), 22u);
+    for (auto* id : hostOrder)
+        EXPECT_FLOAT_EQ (values[id], raw (p, id)) << id;
+}
+
+TEST (StateBlock, SaveAndLoadIntoAFreshInstanceRestoresEverything)
+{
+    PX04AudioProcessor a;
+    float v = 0.13f;
+    for (auto* id : hostOrder)
+    {
+        auto* param = a.parameterTree.getParameter (id);
+        param->setValueNotifyingHost (v);
+        v = std::fmod (v + 0.29f, 1.0f);
+    }
+    a.uiWidth = 1234;
+    a.program = 6;
+    a.upPreset = 5;
+    const auto first = save (a);
+
+    PX04AudioProcessor b;
+    b.setStateInformation (first.getData(), (int) first.getSize());
+    for (auto* id : hostOrder)
+        EXPECT_FLOAT_EQ (raw (b, id), raw (a, id)) << id;
+    EXPECT_EQ (b.uiWidth.load(), 1234);
+    EXPECT_EQ (b.program.load(), 6);
+    EXPECT_EQ (b.upPreset.load(), 5);
+    EXPECT_EQ (b.getCurrentProgram(), 6);
+
+    EXPECT_EQ (save (b), first); // byte for byte
+}
+
+// What each hand-written state restores. A parameter without a PARAM child takes
+// its default; "keeps" marks integers that a refused block leaves as they were.
+TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
+{
+    struct Case
+    {
+        const char* file;
+        int uiWidth, program, upPreset;
+        std::map<std::string, float> params;
+    };
+    constexpr int keeps = 7777; // marker: the integer must not change
+
+    const Case cases[] = {
+        { "v4-full.xml", 1140, 5, 4,
+          { { "input", 3.5f }, { "threshold", -12.5f }, { "weight", 55 }, { "output", -6 }, { "attack", 12 },
+            { "release", 300 }, { "ratio", 2 }, { "mix", 80 }, { "sidechain", 120 }, { "compress", 0 },
+            { "colour", 2 }, { "gainMode", 1 }, { "bypass", 1 }, { "mode", 1 }, { "upThreshold", -33 },
+            { "upFloor", -60 }, { "upRange", 6 }, { "upRatio", 1.6f }, { "upFocus", 0 }, { "upRelease", 250 },
+            { "upHpf", 100 }, { "upMix", 75 } } },
+        { "v3-threshold-low.xml", 0, 0, -1, { { "threshold", -30 }, { "upRange", 12 } } },
+        { "v3-threshold-high.xml", 0, 0, -1, { { "threshold", 0 }, { "upRange", 12 } } },
+        { "v3-threshold-absent.xml", 0, 0, -1, { { "threshold", -20 }, { "upRange", 12 } } },
+        { "v3-threshold-nan.xml", 0, 0, -1, { { "threshold", -20 }, { "upRange", 12 } } },
+        { "no-version.xml", 900, 0, -1, { { "threshold", -14 }, { "upRange", 12 } } },
+        { "ui-width-design-380.xml", 1140, 0, -1, {} },
+        { "ui-width-design-0.xml", 760000, 0, -1, {} },
+        { "ui-width-negative.xml", 0, 0, -1, {} },
+        { "ui-width-half.xml", 0, 0, -1, {} },  // 0.5 rounds to even: unset
+        { "ui-width-overflow.xml", 2147483647, 0, -1, {} },
+        // The preset is not applied: its parameters take the defaults that a state
+        // without PARAM children gives, not the row's values.
+        { "program-high.xml", 0, 8, 7, { { "upRange", 8 }, { "upMix", 100 }, { "colour", 1 } } },
+        { "program-low.xml", 0, 0, -1, { { "upRange", 8 }, { "colour", 1 } } },
+        { "unknown-attribute.xml", 760, 1, 0, {} },
+        { "lower-case-root.xml", 0, 2, -1, { { "upRange", 15 } } },
+        { "foreign-root.xml", keeps, keeps % 9, 3, { { "upRange", 11 } } },
+        { "non-finite.xml", 0, 0, -1,
+          { { "threshold", -3 }, { "upRange", 8 }, { "upRatio", 2 }, { "upFocus", 30 }, { "colour", 1 },
+            { "upMix", 100 }, { "upHpf", 150 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        PX04AudioProcessor p;
+        setRaw (p, "upRange", 11);
+        setRaw (p, "colour", 0);
+        setRaw (p, "threshold", -7);
+        p.uiWidth = keeps;
+        p.program = keeps % 9;
+        p.upPreset = 3;
+
+        load (p, wrap (fixture (c.file)));
+
+        EXPECT_EQ (p.uiWidth.load(), c.uiWidth);
+        EXPECT_EQ (p.program.load(), c.program);
+        EXPECT_EQ (p.upPreset.load(), c.upPreset);
+        for (const auto& [id, value] : c.params)
+            EXPECT_FLOAT_EQ (raw (p, id.c_str()), value) << id;
+        for (auto* id : hostOrder)
+            EXPECT_TRUE (std::isfinite (raw (p, id))) << id;
+    }
+}
+
+// What the save after a load writes: the root is always "PX04", the five integers
+// come last in their order, unknown root attributes survive ahead of them, and the
+// attributes that only loading reads are gone.
+TEST (StateBlock, NextSaveAfterALoad)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> rootAttributes;
+        std::map<std::string, std::string> values;
+    };
+
+    const std::vector<std::string> five { "stateVersion", "uiWidth", "uiDesign", "program", "upPreset" };
+    auto withFront = [&] (std::vector<std::string> front)
+    {
+        front.insert (front.end(), five.begin(), five.end());
+        return front;
+    };
+
+    const Case cases[] = {
+        { "unknown-attribute.xml", withFront ({ "origin" }),
+          { { "origin", "hand" }, { "uiWidth", "760" }, { "program", "1" }, { "upPreset", "0" } } },
+        { "v3-threshold-low.xml", five, { { "stateVersion", "4" } } },
+        { "lower-case-root.xml", five, { { "program", "2" } } },
+        { "program-high.xml", five, { { "program", "8" }, { "upPreset", "7" } } },
+        { "ui-width-design-380.xml", five, { { "uiWidth", "1140" }, { "uiDesign", "760" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        PX04AudioProcessor p;
+        load (p, wrap (fixture (c.file)));
+        auto xml = savedXml (p);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PX04");
+        EXPECT_EQ (attributeNames (*xml), c.rootAttributes);
+        for (const auto& [name, value] : c.values)
+            EXPECT_EQ (xml->getStringAttribute (name).toStdString(), value) << name;
+        EXPECT_EQ (xml->getNumChildElements(), 22);
+    }
+}
+
+TEST (StateBlock, LengthFieldBoundsTheText)
+{
+    const auto text = fixture ("unknown-attribute.xml");
+
+    PX04AudioProcessor longer;
+    load (longer, wrap (text, 1000000)); // more than the data: reads what is there
+    EXPECT_EQ (longer.program.load(), 1);
+
+    PX04AudioProcessor shorter;
+    auto block = wrap (text);
+    block.insert (block.end() - 1, { '<', 'j', 'u', 'n', 'k' }); // past the length: never read
+    load (shorter, block);
+    EXPECT_EQ (shorter.program.load(), 1);
+}
+
+// Unusable blocks change nothing: no parameter, no integer, no undo history.
+TEST (StateBlock, UnusableBlocksChangeNothing)
+{
+    const auto good = fixture ("v4-full.xml");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<char> block;
+    };
+
+    auto cut = [] (std::vector<char> b, size_t n) { b.resize (n); return b; };
+    auto badMagic = wrap (good);
+    badMagic[3] = 0x22;
+
+    const Case cases[] = {
+        { "8 bytes", cut (wrap (good), 8) },
+        { "empty", {} },
+        { "wrong magic", badMagic },
+        { "length 0", wrap (good, 0u) },
+        { "negative length", wrap (good, 0xfffffff0u) },
+        { "not XML", wrap ("hello") },
+        { "invalid UTF-8", wrap ("<PX04 program=\"3\"><PARAM id=\"threshold\" value=\"-\xb3.0\"/></PX04>") },
+        { "unclosed root", wrap (good.substr (0, good.size() - 7)) },
+        { "foreign root", wrap (fixture ("foreign-root.xml")) },
+        { "deep nesting", wrap ("<PX04 program=\"3\">" + deep) },
+        { "entity expansion", wrap ("<?xml version=\"1.0\"?><!DOCTYPE PX04 [<!ENTITY a \"&a;&a;\">]>"
+                                    "<PX04 program=\"3\" application=\"&a;\"/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PX04AudioProcessor p;
+        ASSERT_NE (p.paramUndo, nullptr);
+        auto* upRange = p.parameterTree.getParameter ("upRange");
+        upRange->beginChangeGesture();
+        upRange->setValueNotifyingHost (0.9f);
+        upRange->endChangeGesture();
+        runPosted();
+        ASSERT_TRUE (p.paramUndo->undoManager.canUndo());
+        p.uiWidth = 1000;
+        const auto before = save (p);
+
+        p.setStateInformation (c.block.data(), (int) c.block.size());
+
+        EXPECT_FALSE (p.paramUndo->stateRestored.load());
+        EXPECT_EQ (save (p), before);
+        runPosted();
+        EXPECT_TRUE (p.paramUndo->undoManager.canUndo());
+    }
+}
+
+TEST (StateBlock, LoadIsNeverAnUndoStepAndClearsTheHistory)
+{
+    PX04AudioProcessor p;
+    auto* upRange = p.parameterTree.getParameter ("upRange");
+    upRange->beginChangeGesture();
+    upRange->setValueNotifyingHost (0.9f);
+    upRange->endChangeGesture();
+    runPosted();
+    ASSERT_TRUE (p.paramUndo->undoManager.canUndo());
+
+    load (p, wrap (fixture ("v3-threshold-low.xml"))); // its migration makes a gesture
+    runPosted();
+    EXPECT_FALSE (p.paramUndo->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (raw (p, "threshold"), -30.0f);
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the state-block fuzz target with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in its own build tree (build-fuzz/), then runs it.
+#   tools/fuzz.sh [seconds]      default 180; extra libFuzzer flags via KQ_FUZZ_FLAGS
+# Needs clang and its runtime (Debian: clang-14 libclang-rt-14-dev); the normal
+# build and CI never configure this tree.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-180}
+build=${KQ_FUZZ_BUILD_DIR:-"$root/build-fuzz"}
+"$root/tools/deps.sh"
+if ! command -v clang++-14 >/dev/null && ! command -v clang++ >/dev/null \
+   || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed'; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends clang-14 libclang-rt-14-dev
+fi
+
+cc=$(command -v clang-14 || command -v clang)
+cxx=$(command -v clang++-14 || command -v clang++)
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCH=OFF -DKQ_BUILD_FUZZ=ON \
+    ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
+fi
+cmake --build "$build" --target "${KQ_FUZZ_TARGET:-kq_state_fuzz}" -j "${KQ_JOBS:-4}"
+[ -n "${KQ_FUZZ_BUILD_ONLY:-}" ] && exit 0
+
+# Seeds: the hand-written states, each wrapped in the block layout.
+corpus="$build/state-corpus"
+mkdir -p "$corpus"
+for f in "$root"/tests/processor/fixtures/*.xml; do
+  python3 - "$f" "$corpus/$(basename "$f" .xml).bin" <<'PY'
+import struct, sys
+text = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(struct.pack('<II', 0x21324356, len(text)) + text + b'\0')
+PY
+done
+
+cd "$build"
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} \
+  ./tests/fuzz/kq_state_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -print_final_stats=1 ${KQ_FUZZ_FLAGS:-} "$corpus"
