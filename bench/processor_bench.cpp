@@ -2,14 +2,14 @@
 //
 //   build/bench/processor_bench --benchmark_counters_tabular=true
 //
-// ns/frame is the wall-clock time per stereo sample frame (block copy included); xRealTime is how
-// many times faster than real time one instance runs at 48 kHz.
+// ns/frame is the CPU time per stereo sample frame (block copy included); xRealTime is how many
+// times faster than real time one instance runs at 48 kHz.
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -63,6 +63,14 @@ const juce::AudioBuffer<float>& material()
 
 enum class Input { material, silenceAfterMaterial };
 
+// CPU time of this thread: on a shared machine, wall-clock time would count other people's work.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 void processBlock (benchmark::State& state, Settings settings, Input input)
 {
     const auto block = (int) state.range (0);
@@ -93,7 +101,7 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
         processor->processBlock (buffer, midi);
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = threadCpuSeconds();
     for (auto _ : state)
     {
         if (input == Input::material)
@@ -104,7 +112,7 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto seconds = threadCpuSeconds() - start;
 
     // Plain numbers, so the report shows them without a rate unit.
     const auto frames = (double) state.iterations() * block;
