@@ -232,7 +232,7 @@ QuadBiquad pairOf (const Biquad& left, const Biquad& right) noexcept
 
 void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
 {
-    float s1[4], s2[4];
+    alignas (16) float s1[4], s2[4];
     q.s1.store (s1);
     q.s2.store (s2);
     left.s1[0] = s1[0];
@@ -243,6 +243,19 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
     left.s2[1] = s2[1];
     right.s2[0] = s2[2];
     right.s2[1] = s2[3];
+}
+// The automatic release law's update of its rise rate (dB per second) from the crest followers.
+inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare) noexcept
+{
+    const float rms = std::sqrt (crestMeanSquare);
+    float v = 0.5f;
+    if (rms > 0.00001f)
+    {
+        const float crest = crestPeak / rms;
+        v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
+    }
+    const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
+    return rise + (aim - rise) * 0.02f;
 }
 } // namespace
 
@@ -262,14 +275,16 @@ bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
     if (loudest != 0.0f || gateOpen || liftDb != 0.0f || ! voicingQuiet)
         return false;
 
+    // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
     constexpr float nothing = 1e-30f;
+    const int watched = detectorHpfFreq >= 1.0f ? 7 : 3;
     float* detector[] = { &peakEnv, &heldPeak, &slowEnv, &detectorHpf.s1[0], &detectorHpf.s1[1],
                           &detectorHpf.s2[0], &detectorHpf.s2[1] };
-    for (float* f : detector)
-        if (! (std::abs (*f) < nothing))
+    for (int f = 0; f < watched; ++f)
+        if (! (std::abs (*detector[f]) < nothing))
             return false;
-    for (float* f : detector)
-        *f = 0.0f;
+    for (int f = 0; f < watched; ++f)
+        *detector[f] = 0.0f;
     for (float* f : { &transient, &crestPeak, &crestMeanSquare })
         if (*f < nothing)
             *f = 0.0f;
@@ -294,15 +309,7 @@ void Engine::restSilently (int n) noexcept
         }
         if (i - 1 == nextUpdate)
         {
-            const float rms = std::sqrt (cMean);
-            float v = 0.5f;
-            if (rms > 0.00001f)
-            {
-                const float crest = cPeak / rms;
-                v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
-            }
-            const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
-            rise += (aim - rise) * 0.02f;
+            rise = releaseRateStep (rise, cPeak, cMean);
             nextUpdate += 16;
         }
     }
@@ -317,9 +324,9 @@ void Engine::restSilently (int n) noexcept
 
 // The per-sample engine, in passes over the run so that each keeps its state in registers
 // and the work without feedback runs four samples at a time: the glides and the look-ahead
-// delay; the detector filter; the followers and the gain computer (which yield the lift of
-// every sample); the lift signal; the voicing filters; the mix and output stage. Each
-// sample's steps keep their order and formulas; only independent work is regrouped.
+// delay; the detector and its followers (which do not depend on the lift); the gain
+// computer, the lift and its voicing; the mix and output stage. Each sample's steps keep
+// their order and formulas; only independent work is regrouped.
 // Members live in locals for the run (the output buffers could otherwise alias them).
 template <bool stereo, bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
@@ -531,15 +538,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
 
             if (i - 1 == nextUpdate)
             {
-                const float rms = std::sqrt (cMean);
-                float v = 0.5f;
-                if (rms > 0.00001f)
-                {
-                    const float crest = cPeak / rms;
-                    v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
-                }
-                const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
-                rise += (aim - rise) * 0.02f;
+                rise = releaseRateStep (rise, cPeak, cMean);
                 nextUpdate += 16;
             }
         }
