@@ -265,15 +265,11 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 // exactly 0, and only the slow followers and the counters move.
 bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
 {
-    float loudest = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = std::abs (in0[i]), b = std::abs (in1[i]);
-        loudest = loudest < a ? a : loudest;
-        loudest = loudest < b ? b : loudest;
-    }
-    if (loudest != 0.0f || gateOpen || liftDb != 0.0f || ! voicingQuiet)
+    if (gateOpen || liftDb != 0.0f || ! voicingQuiet || ! (peakEnv < 1e-30f))
         return false;
+    for (int i = 0; i < n; ++i)
+        if (in0[i] != 0.0f || in1[i] != 0.0f)
+            return false;
 
     // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
     constexpr float nothing = 1e-30f;
@@ -465,6 +461,9 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         const float cMeanIn = 1.0f - crestMeanCoeff;
         const float trDecay = transientDecay;
         float lastPe = -1.0f, L = -120.0f;
+        // The automatic release's largest rise per sample, in dB.
+        const float riseScale = (float) rate;
+        float riseStep = rise / riseScale;
 
         // The release law's update falls on every 16th sample since preparation, after
         // that sample's lift.
@@ -527,7 +526,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 const float decayed = tr * trDecay;
                 tr = decayed < t ? t : decayed;
                 transients[i] = tr;
-                rises[i] = rise;
+                rises[i] = riseStep;
 
                 if (p > cPeak)
                     cPeak = p;
@@ -539,6 +538,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             if (i - 1 == nextUpdate)
             {
                 rise = releaseRateStep (rise, cPeak, cMean);
+                riseStep = rise / riseScale;
                 nextUpdate += 16;
             }
         }
@@ -587,7 +587,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         float lift = liftDb;
         bool gate = gateOpen;
         const float fastC = fastCoeff, slowC = slowCoeff, snapC = snapCoeff, relC = releaseCoeff;
-        const float riseScale = (float) rate;
         const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
         const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
         // A Focus factor of exactly 1, or an Attack term of exactly 0, changes nothing.
@@ -648,7 +647,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             }
             else
             {
-                const float sum = lift + rises[i] / riseScale;
+                const float sum = lift + rises[i];
                 const float r = Gf < sum ? Gf : sum;
                 if (attackWeights)
                 {
