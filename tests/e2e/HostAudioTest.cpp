@@ -203,3 +203,32 @@ TEST (HostMono, AMonoVst3InstanceLiftsItsOneChannel)
     EXPECT_NEAR (settledGainsDb (tone, result.output, 48000.0, 0.5).at (0), 5.0, 0.002);
 }
 } // namespace
+
+namespace
+{
+class HostPreparation : public ::testing::TestWithParam<Format>
+{
+};
+
+// A DAW sets up a plug-in before it starts the transport, and prepares it again when the sample
+// rate changes: values set before either preparation must still act on the audio.
+TEST_P (HostPreparation, ValuesSetBeforePreparingStillApply)
+{
+    auto host = e2e::load (GetParam());
+    ASSERT_NE (host, nullptr);
+
+    juce::String error;
+    ASSERT_TRUE (host->setParameter ("upRange", "0", error)) << error;
+    host->prepare (48000.0, 512);
+    ASSERT_TRUE (host->setParameter ("output", "-6", error)) << error;
+    host->prepare (44100.0, 512);
+
+    const auto tone = kqhost::makeTone (1000.0, -36.0, 2.0, 44100.0, host->getNumInputChannels());
+    const auto result = host->render (tone);
+    EXPECT_EQ (result.latencySamples, 66);
+    for (const auto gain : settledGainsDb (tone, result.output, 44100.0, 0.5))
+        EXPECT_NEAR (gain, -6.0, 0.01); // no lift, output gain -6 dB
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostPreparation, ::testing::Values (Format::vst3, Format::lv2), e2e::paramName);
+} // namespace
