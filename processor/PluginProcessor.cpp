@@ -193,7 +193,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
-    const zorvdiag::TraceTimer traceTimer (startupTrace.get(), lastBlockStart, numSamples, sampleRate);
+    const zorvdiag::TraceTimer traceTimer (startupTrace.get(), lastBlockStart, numSamples, timerRate);
 
     const int ch = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     if (ch <= 0 || numSamples <= 0 || oversampler.load (std::memory_order_acquire) == nullptr)
@@ -211,6 +211,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const int prepared = enginePrepared.load();
     if (prepared == 0)
         return;
+    timerRate = sampleRate;
 
     if (prepared != 1)
     {

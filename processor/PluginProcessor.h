@@ -149,6 +149,9 @@ private:
     // Set by the audio callback while it uses the engine, so a preparation on another
     // thread waits for the block to end instead of rebuilding the engine under it.
     std::atomic<bool> engineInUse { false };
+    // sampleRate as the audio thread last read it while it held the engine; the block
+    // timer reads it after the engine is released, when prepareToPlay may be writing sampleRate.
+    double timerRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };
