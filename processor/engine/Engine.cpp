@@ -199,6 +199,19 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
     if (delaySize <= 0 || ch0 == nullptr || n <= 0)
         return 0.0f;
 
+    // Runs are at most 64 samples; a longer call is taken as consecutive runs.
+    if (n > 64)
+    {
+        float lift = 0.0f;
+        for (int pos = 0; pos < n; pos += 64)
+        {
+            const int len = std::min (64, n - pos);
+            const float l = processRun (ch0 + pos, ch1 != nullptr ? ch1 + pos : nullptr, len, learnTick + (std::uint32_t) pos);
+            lift = lift < l ? l : lift;
+        }
+        return lift;
+    }
+
     target = block.target;
     gainModeOn = block.gainModeOn;
     refreshRun();

@@ -67,8 +67,9 @@ public:
     // Per-block values from the current parameters.
     void beginBlock (const Params& params);
 
-    // Processes n (at most 64) samples in place; ch1 is null for a mono layout. learnTick
-    // is the running sample count for the histogram cadence. Returns the run's largest lift in dB.
+    // Processes a run of n samples (at most 64; a longer call is split into runs of 64) in
+    // place; ch1 is null for a mono layout. learnTick is the running sample count for the
+    // histogram cadence. Returns the run's largest lift in dB.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick);
 
     double rate = 48000.0;

@@ -90,3 +90,25 @@ TEST_P (CadenceWrap, KeepsTheReleaseLawInStep)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, CadenceWrap, ::testing::Values (0x7FFFFFF0u, 0xFFFFFF00u, 0xFFFFFFF0u));
+
+// A call longer than a run is taken as consecutive runs of 64, ticks included.
+TEST (EngineRuns, LongCallsMatchRunsOfSixtyFour)
+{
+    const auto input = kqtest::concat (kqtest::noise (700, -40.0, 41), kqtest::sine (300, 500.0, -30.0));
+    kq::Params p;
+    kq::Engine whole, pieces;
+    whole.prepare (48000.0, p);
+    pieces.prepare (48000.0, p);
+    whole.beginBlock (p);
+    pieces.beginBlock (p);
+    auto a = input, b = input, c = input, d = input;
+    const float liftWhole = whole.processRun (a.data(), b.data(), (int) a.size(), 7u);
+    float liftPieces = 0.0f;
+    for (int pos = 0; pos < (int) c.size(); pos += 64)
+        liftPieces = std::max (liftPieces, pieces.processRun (c.data() + pos, d.data() + pos, std::min (64, (int) c.size() - pos), 7u + (std::uint32_t) pos));
+    EXPECT_EQ (a, c);
+    EXPECT_EQ (b, d);
+    EXPECT_EQ (liftWhole, liftPieces);
+    EXPECT_EQ (whole.learnBins, pieces.learnBins);
+    EXPECT_GT (liftWhole, 0.0f);
+}
