@@ -20,8 +20,6 @@ namespace fastmath
         double log10Base[128];
         // 2^(j/32).
         double twoToThe[32];
-
-        Tables() noexcept;
     };
 
     extern const Tables tables;
