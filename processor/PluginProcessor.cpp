@@ -118,6 +118,10 @@ PX04AudioProcessor::PX04AudioProcessor()
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
 
     paramUndo = std::make_unique<zorv::ParamUndo> (*this);
+    // Taking the set makes it when no one else holds it (the warm state then
+    // starts again at 0), and only a new set gets a warm-up.
+    sharedFonts = std::make_shared<juce::SharedResourcePointer<px04ui::Fonts>>();
+    px04ui::warmFontsAsync();
 
     startupTrace->mark ("processor: constructed");
 }
@@ -127,6 +131,11 @@ PX04AudioProcessor::~PX04AudioProcessor()
     zorvdiag::ClosingMark closingMark (startupTrace.get());
     startupTrace->mark ("closing: processor destructor starts");
     paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
+
+    // A running warm-up draws with the typefaces and may be the last to release
+    // them: give it up to 3 s to finish before the plug-in's code can go away.
+    for (int i = 0; i < 300 && fontWarmState.load() == 1; ++i)
+        juce::Thread::sleep (10);
     closingMark ("font warm-up wait");
     startupTrace->mark ("closing: destructor body done (members go next; 'trace end' is the last line)");
 }

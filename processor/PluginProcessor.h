@@ -5,6 +5,7 @@
 #include "diag/StartupTrace.h"
 #include "processor/ParamUndo.h"
 #include "processor/engine/Engine.h"
+#include "ui/Fonts.h"
 
 #include <array>
 #include <atomic>
@@ -77,6 +78,9 @@ public:
     juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
     std::unique_ptr<zorv::ParamUndo> paramUndo;
+    // A hold on the panel typefaces for the processor's whole life, so editors
+    // opened later find them made and warm.
+    std::shared_ptr<juce::SharedResourcePointer<px04ui::Fonts>> sharedFonts;
 
     std::atomic<int> uiWidth { 0 };
 

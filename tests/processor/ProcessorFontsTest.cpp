@@ -1,0 +1,66 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
+
+bool fontSetAlive() { return FontSetHolder::getSharedObjectWithoutCreating().has_value(); }
+
+int waitForWarmUp()
+{
+    for (int i = 0; i < 3000 && fontWarmState.load() == 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return fontWarmState.load();
+}
+
+// Instances share the process-wide typeface set; each test starts with no set
+// alive and no warm-up running.
+class ProcessorFontsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (waitForWarmUp(), 1);
+        ASSERT_FALSE (fontSetAlive());
+    }
+};
+
+TEST_F (ProcessorFontsTest, InstanceHoldsTheSetAndItsDestructorOutwaitsTheWarmUp)
+{
+    auto processor = std::make_unique<PX04AudioProcessor>();
+    ASSERT_NE (processor->sharedFonts, nullptr);
+    EXPECT_TRUE (fontSetAlive());
+    EXPECT_NE (fontWarmState.load(), 0) << "the new set's warm-up was started";
+
+    // Closed at once: the destructor waits for the running warm-up, and by the
+    // time it returns the job has released the set, so nothing of the
+    // typefaces is left to a thread the host does not know about.
+    processor.reset();
+    EXPECT_NE (fontWarmState.load(), 1);
+    EXPECT_FALSE (fontSetAlive());
+}
+
+TEST_F (ProcessorFontsTest, SecondInstanceStartsNoWarmUpAndALaterOneStartsANewOne)
+{
+    auto first = std::make_unique<PX04AudioProcessor>();
+    EXPECT_EQ (waitForWarmUp(), 2);
+
+    {
+        PX04AudioProcessor second;
+        EXPECT_EQ (fontWarmState.load(), 2) << "the live set is already warm";
+        EXPECT_EQ (&**second.sharedFonts, &**first->sharedFonts);
+    }
+    EXPECT_TRUE (fontSetAlive()) << "the first instance still holds the set";
+
+    first.reset();
+    EXPECT_FALSE (fontSetAlive());
+
+    PX04AudioProcessor reopened;
+    EXPECT_NE (fontWarmState.load(), 0) << "a new set, warmed again";
+    EXPECT_EQ (waitForWarmUp(), 2);
+}
+} // namespace
