@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <cstring>
 #include <limits>
 
@@ -57,6 +59,26 @@ bool withinMarkupLimits (const char* text, size_t size)
 
     return true;
 }
+// XML forbids an attribute twice in one element. The value tree would keep both:
+// a load would read the first and the next save write the last.
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+
+    std::sort (names.begin(), names.end());
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
@@ -85,7 +107,12 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     if (hasDocumentTypeDeclaration (text, textSize) || ! withinMarkupLimits (text, textSize))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));
+
+    if (xml != nullptr && hasRepeatedAttribute (*xml))
+        return {};
+
+    return xml;
 }
 
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -55,8 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     check (q);
 
     for (int i = 0; i < p.getParameters().size(); ++i)
+    {
         if (p.getParameters()[i]->getValue() != q.getParameters()[i]->getValue())
+        {
+            std::fprintf (stderr, "parameter %d: %.9g loaded, %.9g after saving and loading\nsaved: %s\n", i,
+                          (double) p.getParameters()[i]->getValue(), (double) q.getParameters()[i]->getValue(),
+                          std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9).c_str());
             fail ("saved state does not load back");
+        }
+    }
 
     if (p.uiWidth.load() != q.uiWidth.load() || p.program.load() != q.program.load()
         || p.upPreset.load() != q.upPreset.load())

@@ -300,6 +300,7 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         { "length 0", wrap (good, 0u) },
         { "negative length", wrap (good, 0xfffffff0u) },
         { "not XML", wrap ("hello") },
+        { "repeated attribute", wrap ("<PX04 program=\"3\"><PARAM id=\"upHpf\" value=\"100\" value=\"75\"/></PX04>") },
         { "invalid UTF-8", wrap ("<PX04 program=\"3\"><PARAM id=\"threshold\" value=\"-\xb3.0\"/></PX04>") },
         { "unclosed root", wrap (good.substr (0, good.size() - 7)) },
         { "foreign root", wrap (fixture ("foreign-root.xml")) },
