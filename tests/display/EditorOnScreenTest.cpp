@@ -1,0 +1,215 @@
+// The editor in a real window on an X server: menus, tooltips, focus and keys.
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <functional>
+
+namespace
+{
+bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+// Our own connection to the X server, for sending events as a user would.
+class XClient
+{
+public:
+    XClient() : display (XOpenDisplay (nullptr)) {}
+    ~XClient()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool ok() const { return display != nullptr; }
+
+    void key (::Window w, KeySym sym, unsigned int state)
+    {
+        XKeyEvent e {};
+        e.display = display;
+        e.window = w;
+        e.root = DefaultRootWindow (display);
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode (display, sym);
+        e.state = state;
+        e.time = CurrentTime;
+        e.type = KeyPress;
+        XSendEvent (display, w, True, KeyPressMask, (XEvent*) &e);
+        e.type = KeyRelease;
+        XSendEvent (display, w, True, KeyReleaseMask, (XEvent*) &e);
+        XFlush (display);
+    }
+
+    void click (::Window w, int x, int y)
+    {
+        XButtonEvent e {};
+        e.display = display;
+        e.window = w;
+        e.root = DefaultRootWindow (display);
+        e.same_screen = True;
+        e.x = x;
+        e.y = y;
+        e.button = Button1;
+        e.time = CurrentTime;
+        e.type = ButtonPress;
+        XSendEvent (display, w, True, ButtonPressMask, (XEvent*) &e);
+        e.type = ButtonRelease;
+        e.state = Button1Mask;
+        XSendEvent (display, w, True, ButtonReleaseMask, (XEvent*) &e);
+        XFlush (display);
+    }
+
+private:
+    ::Display* display;
+};
+
+class EditorOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (x.ok()) << "needs an X display (run under xvfb-run)";
+        processor = std::make_unique<PX04AudioProcessor>();
+        ASSERT_TRUE (runUntil ([] { return fontWarmState.load() == 2; }));
+        editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (runUntil ([this] { return editor->isShowing(); }));
+        while (! editor->revealed)
+            editor->timerCallback();
+        runUntil ([] { return false; }, 100);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        runUntil ([] { return false; }, 50);
+        editor.reset();
+        processor.reset();
+    }
+
+    ::Window window() const { return (::Window) editor->getPeer()->getNativeHandle(); }
+
+    juce::Point<int> canvasToWindow (juce::Point<float> p) const
+    {
+        return (p * ((float) editor->getWidth() / 760.0f)).roundToInt();
+    }
+
+    float parameter (const char* id) const { return processor->parameterTree.getRawParameterValue (id)->load(); }
+
+    void setParameter (const char* id, float plain)
+    {
+        auto* p = processor->parameterTree.getParameter (id);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        p->endChangeGesture();
+    }
+
+    XClient x;
+    std::unique_ptr<PX04AudioProcessor> processor;
+    std::unique_ptr<PX04AudioProcessorEditor> editor;
+};
+
+TEST_F (EditorOnScreen, ClickOnTheCanvasGivesTheEditorFocus)
+{
+    editor->tooltipWindow.grabKeyboardFocus();
+    ASSERT_NE (juce::Component::getCurrentlyFocusedComponent(), editor.get());
+    // A click on the FAST key: keys never take focus themselves.
+    const auto at = canvasToWindow ({ 640.0f, 189.0f });
+    x.click (window(), at.x, at.y);
+    EXPECT_TRUE (runUntil ([this] { return juce::Component::getCurrentlyFocusedComponent() == editor.get(); }));
+    EXPECT_FLOAT_EQ (parameter ("upRelease"), 150.0f);
+}
+
+TEST_F (EditorOnScreen, CtrlZAndCtrlShiftZUndoAndRedo)
+{
+    editor->grabKeyboardFocus();
+    const float before = parameter ("upRatio");
+    setParameter ("upRatio", 4.0f);
+    runUntil ([] { return false; }, 50);
+    ASSERT_FLOAT_EQ (parameter ("upRatio"), 4.0f);
+
+    x.key (window(), XK_z, ControlMask);
+    EXPECT_TRUE (runUntil ([&] { return parameter ("upRatio") == before; }));
+
+    x.key (window(), XK_Z, ControlMask | ShiftMask);
+    EXPECT_TRUE (runUntil ([&] { return parameter ("upRatio") == 4.0f; }));
+
+    // With Alt the chord is not ours.
+    x.key (window(), XK_z, ControlMask | Mod1Mask);
+    runUntil ([] { return false; }, 150);
+    EXPECT_FLOAT_EQ (parameter ("upRatio"), 4.0f);
+}
+
+juce::Component* findOpenMenu (juce::Component* besides)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
+{
+    processor->applyUpPreset (-1);
+    const auto at = canvasToWindow ({ 560.0f, 482.0f });
+    x.click (window(), at.x, at.y);
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (runUntil ([&] { return (menu = findOpenMenu (editor.get())) != nullptr; }));
+
+    // It opens under the window and is at least as wide as it.
+    const auto windowArea = editor->presetWindow.getScreenBounds();
+    EXPECT_GE (menu->getScreenBounds().getWidth(), windowArea.getWidth());
+    EXPECT_NEAR (menu->getScreenX(), windowArea.getX(), 8);
+
+    // Three steps down: DEFAULT, SNARE BODY, TOMS.
+    auto* menuWindow = (::Window) menu->getPeer()->getNativeHandle();
+    for (int i = 0; i < 3; ++i)
+        x.key (menuWindow, XK_Down, 0);
+    x.key (menuWindow, XK_Return, 0);
+    EXPECT_TRUE (runUntil ([this] { return processor->upPreset.load() == 1; }));
+    EXPECT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) == nullptr; }));
+}
+
+TEST_F (EditorOnScreen, DismissedMenuChangesNothing)
+{
+    processor->applyUpPreset (3);
+    const float threshold = parameter ("upThreshold");
+    editor->showPresetMenu();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (runUntil ([&] { return (menu = findOpenMenu (editor.get())) != nullptr; }));
+    x.key ((::Window) menu->getPeer()->getNativeHandle(), XK_Escape, 0);
+    EXPECT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) == nullptr; }));
+    EXPECT_EQ (processor->upPreset.load(), 3);
+    EXPECT_FLOAT_EQ (parameter ("upThreshold"), threshold);
+}
+
+TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
+{
+    editor->setSize (1520, 1080);
+    runUntil ([] { return false; }, 50);
+    // Rest the pointer on the LEARN key.
+    const auto at = editor->localPointToGlobal (canvasToWindow ({ 160.0f, 189.0f }));
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (at.toFloat());
+    ASSERT_TRUE (runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 4000));
+    EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (editor->tooltipWindow.getBounds()));
+    // The tip is laid out at the window's own scale, not the doubled canvas.
+    EXPECT_LT (editor->tooltipWindow.getHeight(), 80);
+}
+} // namespace
