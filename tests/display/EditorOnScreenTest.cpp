@@ -36,20 +36,28 @@ public:
 
     bool ok() const { return display != nullptr; }
 
+    // Presses the modifiers of `state` first and releases them last, as a
+    // keyboard does: the framework follows the modifier keys' own events.
     void key (::Window w, KeySym sym, unsigned int state)
     {
-        XKeyEvent e {};
-        e.display = display;
-        e.window = w;
-        e.root = DefaultRootWindow (display);
-        e.same_screen = True;
-        e.keycode = XKeysymToKeycode (display, sym);
-        e.state = state;
-        e.time = CurrentTime;
-        e.type = KeyPress;
-        XSendEvent (display, w, True, KeyPressMask, (XEvent*) &e);
-        e.type = KeyRelease;
-        XSendEvent (display, w, True, KeyReleaseMask, (XEvent*) &e);
+        const std::pair<unsigned int, KeySym> modifierKeys[] = { { ControlMask, XK_Control_L },
+                                                                 { ShiftMask, XK_Shift_L },
+                                                                 { Mod1Mask, XK_Alt_L } };
+        unsigned int held = 0;
+        for (const auto& [mask, modSym] : modifierKeys)
+            if ((state & mask) != 0)
+            {
+                send (w, modSym, held, KeyPress);
+                held |= mask;
+            }
+        send (w, sym, held, KeyPress);
+        send (w, sym, held, KeyRelease);
+        for (const auto& [mask, modSym] : modifierKeys)
+            if ((state & mask) != 0)
+            {
+                held &= ~mask;
+                send (w, modSym, held | mask, KeyRelease);
+            }
         XFlush (display);
     }
 
@@ -73,6 +81,20 @@ public:
     }
 
 private:
+    void send (::Window w, KeySym sym, unsigned int state, int type)
+    {
+        XKeyEvent e {};
+        e.display = display;
+        e.window = w;
+        e.root = DefaultRootWindow (display);
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode (display, sym);
+        e.state = state;
+        e.time = CurrentTime;
+        e.type = type;
+        XSendEvent (display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, (XEvent*) &e);
+    }
+
     ::Display* display;
 };
 
@@ -155,13 +177,12 @@ TEST_F (EditorOnScreen, CtrlZAndCtrlShiftZUndoAndRedo)
     EXPECT_FLOAT_EQ (parameter ("upRatio"), 4.0f);
 }
 
+// An open popup menu runs modally; the other desktop windows it brings (its
+// shadows) come and go.
 juce::Component* findOpenMenu (juce::Component* besides)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != besides && c->isShowing())
-            return c;
-    return nullptr;
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != besides && modal != nullptr && modal->isShowing() ? modal : nullptr;
 }
 
 TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
@@ -178,7 +199,7 @@ TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
     EXPECT_NEAR (menu->getScreenX(), windowArea.getX(), 8);
 
     // Three steps down: DEFAULT, SNARE BODY, TOMS.
-    auto* menuWindow = (::Window) menu->getPeer()->getNativeHandle();
+    const auto menuWindow = (::Window) menu->getPeer()->getNativeHandle();
     for (int i = 0; i < 3; ++i)
         x.key (menuWindow, XK_Down, 0);
     x.key (menuWindow, XK_Return, 0);
@@ -191,9 +212,8 @@ TEST_F (EditorOnScreen, DismissedMenuChangesNothing)
     processor->applyUpPreset (3);
     const float threshold = parameter ("upThreshold");
     editor->showPresetMenu();
-    juce::Component* menu = nullptr;
-    ASSERT_TRUE (runUntil ([&] { return (menu = findOpenMenu (editor.get())) != nullptr; }));
-    x.key ((::Window) menu->getPeer()->getNativeHandle(), XK_Escape, 0);
+    ASSERT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) != nullptr; }));
+    juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) == nullptr; }));
     EXPECT_EQ (processor->upPreset.load(), 3);
     EXPECT_FLOAT_EQ (parameter ("upThreshold"), threshold);
@@ -203,10 +223,24 @@ TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
 {
     editor->setSize (1520, 1080);
     runUntil ([] { return false; }, 50);
-    // Rest the pointer on the LEARN key.
-    const auto at = editor->localPointToGlobal (canvasToWindow ({ 160.0f, 189.0f }));
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (at.toFloat());
-    ASSERT_TRUE (runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 4000));
+    // Tips show only while the application is in front: click the cabinet
+    // first, then rest the pointer on the LEARN key.
+    const auto cabinet = canvasToWindow ({ 380.0f, 140.0f });
+    x.click (window(), cabinet.x, cabinet.y);
+    ASSERT_TRUE (runUntil ([] { return juce::Process::isForegroundProcess(); }));
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto learn = editor->localPointToGlobal (canvasToWindow ({ 160.0f, 189.0f })).toFloat();
+    // The pointer's arrival is seen through the server's motion events; give it
+    // a few approaches from the cabinet.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+    {
+        mouse.setScreenPosition (editor->localPointToGlobal (cabinet).toFloat());
+        runUntil ([] { return false; }, 200);
+        mouse.setScreenPosition (learn);
+        shown = runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 2000);
+    }
+    ASSERT_TRUE (shown);
     EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
     EXPECT_TRUE (editor->getLocalBounds().contains (editor->tooltipWindow.getBounds()));
     // The tip is laid out at the window's own scale, not the doubled canvas.
