@@ -15,6 +15,7 @@ struct EditorRig
 
     explicit EditorRig (int width)
     {
+        px04ui::warmFontsAsync(); // a no-op when the processor has started it
         for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
             juce::Thread::sleep (10);
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor.createEditor()));

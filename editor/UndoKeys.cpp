@@ -34,6 +34,8 @@ bool PX04AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (! undoChord || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()) != 'z')
         return false;
 
+    if (proc.paramUndo == nullptr)
+        return false;
     auto& undo = *proc.paramUndo;
     if (undo.stateRestored.exchange (false))
     {

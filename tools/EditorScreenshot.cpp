@@ -45,6 +45,7 @@ int main (int argc, char** argv)
     const int width = argc > 2 ? juce::jlimit (570, 1520, std::atoi (argv[2])) : 760;
 
     auto processor = std::make_unique<PX04AudioProcessor>();
+    px04ui::warmFontsAsync(); // a no-op when the processor has started it
     for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
         juce::Thread::sleep (10);
 

@@ -105,6 +105,7 @@ protected:
     {
         ASSERT_TRUE (x.ok()) << "needs an X display (run under xvfb-run)";
         processor = std::make_unique<PX04AudioProcessor>();
+        px04ui::warmFontsAsync(); // a no-op when the processor has started it
         ASSERT_TRUE (runUntil ([] { return fontWarmState.load() == 2; }));
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
         editor->setTopLeftPosition (40, 40);

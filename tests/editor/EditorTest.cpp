@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<PX04AudioProcessor>();
+        px04ui::warmFontsAsync(); // a no-op when the processor has started it
         for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
             juce::Thread::sleep (10);
         ASSERT_EQ (fontWarmState.load(), 2);
