@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "diag/TimingProbes.h"
+#include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
 #include "processor/RunGrid.h"
 
@@ -338,7 +339,7 @@ juce::AudioProcessorParameter* PX04AudioProcessor::getBypassParameter() const { 
 juce::AudioProcessorEditor* PX04AudioProcessor::createEditor()
 {
     startupTrace->mark ("editor: creating");
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new PX04AudioProcessorEditor (*this);
     startupTrace->mark ("editor: created");
     return editor;
 }

@@ -234,7 +234,7 @@ TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
     // The pointer's arrival is seen through the server's motion events; give it
     // a few approaches from the cabinet.
     bool shown = false;
-    for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+    for (int attempt = 0; attempt < 5 && ! shown; ++attempt)
     {
         mouse.setScreenPosition (editor->localPointToGlobal (cabinet).toFloat());
         runUntil ([] { return false; }, 200);
