@@ -495,6 +495,28 @@ TEST_F (EditorTest, HiddenTopDownResetRestoresDefaultsButNotTheLatency)
     EXPECT_EQ (processor->getLatencySamples(), 72);
 }
 
+TEST_F (EditorTest, ClosingDuringAKnobDragEndsItsGesture)
+{
+    openRevealed();
+    pumpMessages();
+    auto& knob = editor->upKnobs[PX04AudioProcessorEditor::upRangeKnob];
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 30.0f },
+                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob,
+                                  now, { 30.0f, 30.0f }, now, 1, false);
+    knob.mouseDown (press);
+    ASSERT_EQ (processor->paramUndo->gestureDepth, 1);
+
+    editor.reset();
+    pumpMessages();
+    EXPECT_EQ (processor->paramUndo->gestureDepth, 0);
+
+    // Recording goes on for the next editor.
+    setParameter ("upRange", 15.0f);
+    pumpMessages();
+    EXPECT_TRUE (processor->paramUndo->undoManager.canUndo());
+}
+
 //==============================================================================
 struct ChordCase
 {
