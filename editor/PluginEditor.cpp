@@ -3,8 +3,6 @@
 #include "diag/StartupTrace.h"
 #include "processor/ParamUndo.h"
 
-#include "editor/LearnEvaluation.h"
-
 #include <cmath>
 
 namespace

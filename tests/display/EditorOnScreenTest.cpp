@@ -167,10 +167,10 @@ TEST_F (EditorOnScreen, CtrlZAndCtrlShiftZUndoAndRedo)
     ASSERT_FLOAT_EQ (parameter ("upRatio"), 4.0f);
 
     x.key (window(), XK_z, ControlMask);
-    EXPECT_TRUE (runUntil ([&] { return parameter ("upRatio") == before; }));
+    EXPECT_TRUE (runUntil ([&] { return juce::exactlyEqual (parameter ("upRatio"), before); }));
 
     x.key (window(), XK_Z, ControlMask | ShiftMask);
-    EXPECT_TRUE (runUntil ([&] { return parameter ("upRatio") == 4.0f; }));
+    EXPECT_TRUE (runUntil ([&] { return juce::exactlyEqual (parameter ("upRatio"), 4.0f); }));
 
     // With Alt the chord is not ours.
     x.key (window(), XK_z, ControlMask | Mod1Mask);
