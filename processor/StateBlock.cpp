@@ -43,6 +43,52 @@ bool hasDocumentTypeDeclaration (const char* text, size_t size)
     return false;
 }
 
+// Strict UTF-8: every sequence complete, continuation bytes 10xxxxxx, no overlong
+// forms, no surrogates, nothing above U+10FFFF. The framework's own check accepts
+// some broken sequences that its string iterators then step over differently,
+// reading past the end of the text.
+bool isStrictUtf8 (const char* text, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < size;)
+    {
+        const unsigned c = b[i];
+
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned low = 0x80, high = 0xbf; // allowed range of the second byte
+
+        if (c >= 0xc2 && c <= 0xdf)      extra = 1;
+        else if (c == 0xe0)              { extra = 2; low = 0xa0; }
+        else if (c == 0xed)              { extra = 2; high = 0x9f; }
+        else if (c >= 0xe1 && c <= 0xef) extra = 2;
+        else if (c == 0xf0)              { extra = 3; low = 0x90; }
+        else if (c >= 0xf1 && c <= 0xf3) extra = 3;
+        else if (c == 0xf4)              { extra = 3; high = 0x8f; }
+        else                             return false;
+
+        if (size - i <= extra)
+            return false;
+
+        if (b[i + 1] < low || b[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if ((b[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 bool withinMarkupLimits (const char* text, size_t size)
 {
     // Every level of the parser's recursion starts at a '<', so their count bounds
@@ -99,9 +145,10 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     const auto textSize = (size_t) juce::jmin (sizeInBytes - 8, length);
     const char* text = bytes + 8;
 
-    // The framework writes valid UTF-8. Stray bytes would be read one way by the
-    // number parser and written back another way, so the next load would differ.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) textSize))
+    // The framework writes valid UTF-8. Broken sequences would be read one way by
+    // the number parser and written back another way, and can make the XML parser
+    // step past the end of the text.
+    if (! isStrictUtf8 (text, textSize))
         return {};
 
     if (hasDocumentTypeDeclaration (text, textSize) || ! withinMarkupLimits (text, textSize))
