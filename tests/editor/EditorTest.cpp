@@ -1,6 +1,8 @@
 // The editor without a display: built by the processor, its timer driven by hand.
 #include "editor/PluginEditor.h"
 
+#include "diag/StartupTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +96,8 @@ TEST_F (EditorTest, RevealsOnTheFirstTickOnceTheFontsAreWarm)
 TEST_F (EditorTest, RevealsAfterNinetyTicksWhenTheFontsStayCold)
 {
     fontWarmState.store (1);
+    auto* log = new juce::MemoryOutputStream();
+    processor->startupTrace->setLogStream (std::unique_ptr<juce::OutputStream> (log));
     open();
     tick (89);
     const bool hiddenBefore = ! editor->revealed && ! editor->content.isVisible();
@@ -102,6 +106,7 @@ TEST_F (EditorTest, RevealsAfterNinetyTicksWhenTheFontsStayCold)
     fontWarmState.store (2);
     EXPECT_TRUE (hiddenBefore);
     EXPECT_TRUE (shownAfter);
+    EXPECT_TRUE (log->toString().contains ("editor: fonts still warming after 1.5 s; showing the window anyway"));
 }
 
 TEST_F (EditorTest, HiddenTicksLeaveTheMetersAlone)
@@ -115,6 +120,37 @@ TEST_F (EditorTest, HiddenTicksLeaveTheMetersAlone)
     fontWarmState.store (2);
     EXPECT_FLOAT_EQ (shown, -120.0f);
     EXPECT_FLOAT_EQ (taken, -6.0f);
+}
+
+TEST_F (EditorTest, TraceTellsTheEditorsLifeInOrder)
+{
+    auto* log = new juce::MemoryOutputStream();
+    processor->startupTrace->setLogStream (std::unique_ptr<juce::OutputStream> (log));
+    openRevealed();
+    editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    editor.reset();
+
+    const auto text = log->toString();
+    const char* expectedInOrder[] = {
+        "editor: creating",
+        "editor: constructor body starts",
+        "editor: constructor done",
+        "editor: created",
+        "editor: text input context unchanged (no window yet); background preload: ",
+        "editor: fonts warm after ",
+        "editor: first timer tick",
+        "undo (nothing to undo)",
+        "editor: closed",
+        "editor: fully destroyed",
+    };
+    int from = 0;
+    for (auto* mark : expectedInOrder)
+    {
+        const int at = text.indexOf (from, mark);
+        EXPECT_GE (at, 0) << mark << "\n" << text;
+        from = juce::jmax (from, at);
+    }
+    EXPECT_FALSE (text.contains ("still warming"));
 }
 
 //==============================================================================
