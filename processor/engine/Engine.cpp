@@ -344,7 +344,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     constexpr int g64 = gliding ? padded : 1;
     // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
     alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
-    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[cap], ups[padded];
+    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[padded], ups[padded];
     alignas (16) float voiced[4 * padded];
     alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
 
@@ -461,7 +461,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     //==========================================================================
     // Followers: peak hold and envelope, level, transient measure, crest followers and the
     // release law's rate. None of them depends on the lift, so they run ahead of it.
-    alignas (16) float transients[cap], rises[cap];
+    alignas (16) float transients[padded], gates[padded], rises[cap];
     const bool useHpf = detectorHpfFreq >= 1.0f;
     QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
     auto followers = [&] (auto filtered)
@@ -474,6 +474,8 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         const float cMeanIn = 1.0f - crestMeanCoeff;
         const float trDecay = transientDecay;
         float lastPe = -1.0f, L = -120.0f;
+        bool gate = gateOpen;
+        const float gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
         // The automatic release's largest rise per sample, in dB.
         const float riseScale = (float) rate;
         float riseStep = rise / riseScale;
@@ -524,6 +526,13 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 }
                 levels[i] = L;
 
+                // Gate with hysteresis on the level.
+                if (L > gateOn)
+                    gate = true;
+                else if (L < gateOff)
+                    gate = false;
+                gates[i] = gate ? 1.0f : 0.0f;
+
                 if (pe > se)
                     se = pe + (se - pe) * sAtt;
                 else
@@ -564,6 +573,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         crestPeak = cPeak;
         crestMeanSquare = cMean;
         autoRiseRate = rise;
+        gateOpen = gate;
         level = L;
         cadence += (std::uint32_t) n;
     };
@@ -592,67 +602,68 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         interleaveLow (d0, d1).store (delayed + 8 * q);
         interleaveHigh (d0, d1).store (delayed + 8 * q + 4);
     }
+    for (int i = n; i < 4 * quads; ++i)
+    {
+        levels[i] = -120.0f;
+        transients[i] = gates[i] = 0.0f;
+    }
+
+    //==========================================================================
+    // Static lift and Focus weighting, and the falling lift's coefficient: they depend on
+    // the level, the gate and the transient measure only, so they are formed four samples
+    // at a time, every branch in every lane and the right one kept.
+    alignas (16) float aims[padded], falls[padded];
+    {
+        const Quad T = Quad::all (block.threshold), start = Quad::all (block.liftStart);
+        const Quad R = Quad::all (block.range), k = Quad::all (block.slope);
+        const Quad kneeTop = Quad::all (block.range + 1.5f), kneeBottom = Quad::all (block.range - 1.5f);
+        const Quad zero = Quad::zero(), one = Quad::all (1.0f), two = Quad::all (2.0f), three = Quad::all (3.0f);
+        const Quad minusThree = Quad::all (-3.0f), six = Quad::all (6.0f), eight = Quad::all (8.0f), twelve = Quad::all (12.0f);
+        const Quad sFocus = Quad::all (block.sustainFocus), aWeight = Quad::all (0.9f * block.attackFocus);
+        const bool sustainWeights = block.sustainFocus != 0.0f, attackWeights = block.attackFocus != 0.0f;
+        const Quad slowC = Quad::all (slowCoeff), fastLessSlow = Quad::all (fastCoeff - slowCoeff);
+        for (int q = 0; q < quads; ++q)
+        {
+            const Quad L = Quad::load (levels + 4 * q), tr = Quad::load (transients + 4 * q);
+            const Quad open = greater (Quad::load (gates + 4 * q), zero);
+
+            // Knee centred on the threshold.
+            const Quad e = T - L, e3 = e + three;
+            const Quad g0 = select (greaterOrEqual (e, three), k * e, select (greater (e, minusThree), k * e3 * e3 / twelve, zero));
+            // Range limit with its quadratic knee, then 0..R.
+            const Quad over = g0 - kneeBottom;
+            const Quad g1 = select (greater (g0, kneeTop), R, select (greater (g0, kneeBottom), g0 - over * over / six, g0));
+            const Quad g2 = atMost (R, atLeast (g1, zero));
+            // Fade-in above the lift start.
+            const Quad w = atMost (one, atLeast ((L - start) / eight, zero));
+            Quad G = g2 * w * w * (three - two * w);
+            if (sustainWeights)
+                G = G * (one - sFocus * tr);
+            if (attackWeights)
+                G = G * (one - aWeight * (one - tr));
+            select (both (open, notEqual (g2, zero)), G, zero).store (aims + 4 * q);
+            (slowC + tr * fastLessSlow).store (falls + 4 * q);
+        }
+    }
+
     voicing = ! voicingQuiet;
     {
         QuadBiquad first = pairOf (warmLowPass, biteHighPass);
         QuadBiquad second = pairOf (warmShelf, bitePeak);
         float lastLift = 0.0f, up = 0.0f;
         float lift = liftDb;
-        bool gate = gateOpen;
-        const float fastC = fastCoeff, slowC = slowCoeff, snapC = snapCoeff, relC = releaseCoeff;
-        const float T = block.threshold, start = block.liftStart, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
-        const float R = block.range, k = block.slope, sFocus = block.sustainFocus, aFocus = block.attackFocus;
-        // A Focus factor of exactly 1, or an Attack term of exactly 0, changes nothing.
-        const bool sustainWeights = sFocus != 0.0f, attackWeights = aFocus != 0.0f;
+        const float snapC = snapCoeff, relC = releaseCoeff;
+        const float aFocus = block.attackFocus;
+        // An Attack term of exactly 0 changes nothing.
+        const bool attackWeights = aFocus != 0.0f;
         const bool autoRelease = block.autoRelease;
 
         for (int i = 0; i < n; ++i)
         {
-            const float L = levels[i], tr = transients[i];
-
-            if (L > gateOn)
-                gate = true;
-            else if (L < gateOff)
-                gate = false;
-
-            float Gf = 0.0f;
-            if (gate)
-            {
-                const float e = T - L;
-                float g0;
-                if (e >= 3.0f)
-                    g0 = k * e;
-                else if (e > -3.0f)
-                    g0 = k * (e + 3.0f) * (e + 3.0f) / 12.0f;
-                else
-                    g0 = 0.0f;
-
-                float g1;
-                if (g0 > R + 1.5f)
-                    g1 = R;
-                else if (g0 > R - 1.5f)
-                    g1 = g0 - (g0 - (R - 1.5f)) * (g0 - (R - 1.5f)) / 6.0f;
-                else
-                    g1 = g0;
-                const float g2 = g1 < 0.0f ? 0.0f : (R < g1 ? R : g1);
-
-                if (g2 != 0.0f)
-                {
-                    float w = (L - start) / 8.0f;
-                    w = w < 0.0f ? 0.0f : (1.0f < w ? 1.0f : w);
-                    Gf = g2 * w * w * (3.0f - 2.0f * w);
-                    if (sustainWeights)
-                        Gf = Gf * (1.0f - sFocus * tr);
-                    if (attackWeights)
-                        Gf = Gf * (1.0f - 0.9f * aFocus * (1.0f - tr));
-                }
-            }
+            const float tr = transients[i], Gf = aims[i];
 
             if (lift > Gf)
-            {
-                const float c = slowC + tr * (fastC - slowC);
-                lift = Gf + (lift - Gf) * c;
-            }
+                lift = Gf + (lift - Gf) * falls[i];
             else if (! autoRelease)
             {
                 const float c = attackWeights ? relC + aFocus * tr * (snapC - relC) : relC;
@@ -689,7 +700,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 Quad::zero().store (voiced + 4 * i);
         }
         liftDb = lift;
-        gateOpen = gate;
 
         // Once the lift is 0 and the states have decayed to nothing, the filters rest.
         // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)

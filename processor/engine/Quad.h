@@ -42,6 +42,20 @@ struct Quad
     friend Quad operator/ (Quad a, Quad b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     // a < b ? b : a in every lane.
     friend Quad atLeast (Quad a, Quad b) noexcept { return { _mm_max_ps (b.v, a.v) }; }
+    // a < b ? a : b in every lane.
+    friend Quad atMost (Quad a, Quad b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+
+    // Lane masks: all bits set where the comparison holds.
+    friend Quad greater (Quad a, Quad b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+    friend Quad greaterOrEqual (Quad a, Quad b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+    friend Quad notEqual (Quad a, Quad b) noexcept { return { _mm_cmpneq_ps (a.v, b.v) }; }
+    friend Quad both (Quad a, Quad b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+    // mask ? a : b in every lane.
+    friend Quad select (Quad mask, Quad a, Quad b) noexcept
+    {
+        return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
+    }
+    bool anyLane() const noexcept { return _mm_movemask_ps (v) != 0; }
     // (a0, b0, a1, b1) and (a2, b2, a3, b3).
     friend Quad interleaveLow (Quad a, Quad b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
     friend Quad interleaveHigh (Quad a, Quad b) noexcept { return { _mm_unpackhi_ps (a.v, b.v) }; }
@@ -85,6 +99,21 @@ struct Quad
     friend Quad operator* (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x * y; }); }
     friend Quad operator/ (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x / y; }); }
     friend Quad atLeast (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x < y ? y : x; }); }
+    friend Quad atMost (Quad a, Quad b) noexcept { return lanes (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+
+    // Lane masks: 1 where the comparison holds, 0 elsewhere.
+    template <typename Op>
+    static Quad test (Quad a, Quad b, Op op) noexcept { return lanes (a, b, [op] (float x, float y) { return op (x, y) ? 1.0f : 0.0f; }); }
+    friend Quad greater (Quad a, Quad b) noexcept { return test (a, b, [] (float x, float y) { return x > y; }); }
+    friend Quad greaterOrEqual (Quad a, Quad b) noexcept { return test (a, b, [] (float x, float y) { return x >= y; }); }
+    friend Quad notEqual (Quad a, Quad b) noexcept { return test (a, b, [] (float x, float y) { return x != y; }); }
+    friend Quad both (Quad a, Quad b) noexcept { return test (a, b, [] (float x, float y) { return x != 0.0f && y != 0.0f; }); }
+    friend Quad select (Quad mask, Quad a, Quad b) noexcept
+    {
+        return { { mask.v[0] != 0.0f ? a.v[0] : b.v[0], mask.v[1] != 0.0f ? a.v[1] : b.v[1],
+                   mask.v[2] != 0.0f ? a.v[2] : b.v[2], mask.v[3] != 0.0f ? a.v[3] : b.v[3] } };
+    }
+    bool anyLane() const noexcept { return v[0] != 0.0f || v[1] != 0.0f || v[2] != 0.0f || v[3] != 0.0f; }
     friend Quad interleaveLow (Quad a, Quad b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
     friend Quad interleaveHigh (Quad a, Quad b) noexcept { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
 
