@@ -241,17 +241,15 @@ float migratedThreshold (const juce::ValueTree& tree, int version)
     return t < -30.0f ? -30.0f : juce::jmin (t, 0.0f);
 }
 
-// A PARAM value that does not read as a finite number would become a NaN or
-// infinite parameter value; without it the parameter takes its default.
+// A value that does not read as a finite number would become a NaN or infinite
+// parameter value; without it the parameter takes its default. Every child counts,
+// not only PARAM ones: the tree connects parameters to children by "id" alone.
 void dropNonFiniteValues (juce::ValueTree& tree)
 {
-    static const juce::Identifier paramType { "PARAM" }, valueId { "value" };
+    static const juce::Identifier valueId { "value" };
 
     for (auto child : tree)
     {
-        if (! child.hasType (paramType))
-            continue;
-
         if (const auto* value = child.getPropertyPointer (valueId))
             if (! std::isfinite ((float) value->toString().getDoubleValue()))
                 child.removeProperty (valueId, nullptr);

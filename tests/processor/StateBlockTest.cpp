@@ -191,7 +191,7 @@ TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
         { "foreign-root.xml", keeps, keeps % 9, 3, { { "upRange", 11 } } },
         { "non-finite.xml", 0, 0, -1,
           { { "threshold", -3 }, { "upRange", 8 }, { "upRatio", 2 }, { "upFocus", 30 }, { "colour", 1 },
-            { "upMix", 100 }, { "upHpf", 150 } } },
+            { "upMix", 100 }, { "upHpf", 150 }, { "upFloor", -50 } } },
     };
 
     for (const auto& c : cases)
