@@ -257,6 +257,37 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
     right.s2[0] = s2[2];
     right.s2[1] = s2[3];
 }
+// fastLog10 of four positive normal floats, with the same double-precision steps in
+// every lane (so the same results), two lanes at a time.
+inline Quad log10Quad (Quad x) noexcept
+{
+#if KQ_QUAD_SSE
+    const __m128i bits = _mm_castps_si128 (x.v);
+    const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
+    alignas (16) std::int32_t j[4];
+    _mm_store_si128 ((__m128i*) j, _mm_and_si128 (_mm_srli_epi32 (bits, 16), _mm_set1_epi32 (127)));
+    const __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
+    const auto& t = fastmath::tables;
+    auto half = [] (__m128d md, __m128d ed, __m128d rec, __m128d base)
+    {
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (md, rec), _mm_set1_pd (1.0));
+        __m128d ln = _mm_add_pd (_mm_set1_pd (1.0 / 3.0), _mm_mul_pd (r, _mm_set1_pd (-1.0 / 4.0)));
+        ln = _mm_add_pd (_mm_set1_pd (-1.0 / 2.0), _mm_mul_pd (r, ln));
+        ln = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, ln));
+        ln = _mm_mul_pd (r, ln);
+        const __m128d whole = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (0.30102999566398119521)), base);
+        return _mm_cvtpd_ps (_mm_add_pd (whole, _mm_mul_pd (ln, _mm_set1_pd (0.43429448190325182765))));
+    };
+    const __m128 low = half (_mm_cvtps_pd (m), _mm_cvtepi32_pd (e), _mm_set_pd (t.reciprocal[j[1]], t.reciprocal[j[0]]),
+                             _mm_set_pd (t.log10Base[j[1]], t.log10Base[j[0]]));
+    const __m128 high = half (_mm_cvtps_pd (_mm_movehl_ps (m, m)), _mm_cvtepi32_pd (_mm_shuffle_epi32 (e, _MM_SHUFFLE (3, 2, 3, 2))),
+                              _mm_set_pd (t.reciprocal[j[3]], t.reciprocal[j[2]]), _mm_set_pd (t.log10Base[j[3]], t.log10Base[j[2]]));
+    return { _mm_movelh_ps (low, high) };
+#else
+    return { { fastLog10 (x.v[0]), fastLog10 (x.v[1]), fastLog10 (x.v[2]), fastLog10 (x.v[3]) } };
+#endif
+}
+
 // The automatic release law's update of its rise rate (dB per second) from the crest followers.
 inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare) noexcept
 {
@@ -461,21 +492,17 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     //==========================================================================
     // Followers: peak hold and envelope, level, transient measure, crest followers and the
     // release law's rate. None of them depends on the lift, so they run ahead of it.
-    alignas (16) float transients[padded], gates[padded], rises[cap];
+    alignas (16) float envs[padded], slows[padded], transients[padded], gates[padded], rises[cap];
     const bool useHpf = detectorHpfFreq >= 1.0f;
     QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
     auto followers = [&] (auto filtered)
     {
-        float pe = peakEnv, held = heldPeak, se = slowEnv, tr = transient;
+        float pe = peakEnv, held = heldPeak, se = slowEnv;
         float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
         int hold = holdLeft;
         const int holdLength = holdSamples;
         const float pRel = peakRelease, sAtt = slowAttack, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
         const float cMeanIn = 1.0f - crestMeanCoeff;
-        const float trDecay = transientDecay;
-        float lastPe = -1.0f, L = -120.0f;
-        bool gate = gateOpen;
-        const float gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
         // The automatic release's largest rise per sample, in dB.
         const float riseScale = (float) rate;
         float riseStep = rise / riseScale;
@@ -519,35 +546,12 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 else
                     pe = h + (pe - h) * pRel;
 
-                if (pe != lastPe)
-                {
-                    lastPe = pe;
-                    L = pe > 0.000001f ? 20.0f * fastLog10 (pe) : -120.0f;
-                }
-                levels[i] = L;
-
-                // Gate with hysteresis on the level.
-                if (L > gateOn)
-                    gate = true;
-                else if (L < gateOff)
-                    gate = false;
-                gates[i] = gate ? 1.0f : 0.0f;
-
                 if (pe > se)
                     se = pe + (se - pe) * sAtt;
                 else
                     se = pe;
-
-                // Below 1.25 times the slow envelope (under 1.94 dB) the measure is 0 without a logarithm.
-                float t = 0.0f;
-                if (pe > 1.25f * se && pe > 0.00001f)
-                {
-                    t = ((L - 20.0f * fastLog10 (se < 0.000001f ? 0.000001f : se)) - 2.0f) / 6.0f;
-                    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                }
-                const float decayed = tr * trDecay;
-                tr = decayed < t ? t : decayed;
-                transients[i] = tr;
+                envs[i] = pe;
+                slows[i] = se;
                 rises[i] = riseStep;
 
                 if (p > cPeak)
@@ -569,12 +573,9 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         heldPeak = held;
         holdLeft = hold;
         slowEnv = se;
-        transient = tr;
         crestPeak = cPeak;
         crestMeanSquare = cMean;
         autoRiseRate = rise;
-        gateOpen = gate;
-        level = L;
         cadence += (std::uint32_t) n;
     };
     if (useHpf)
@@ -590,6 +591,55 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     }
     else
         followers (std::false_type {});
+    for (int i = n; i < 4 * quads; ++i)
+        envs[i] = slows[i] = 1.0f;
+
+    //==========================================================================
+    // Level and the transient measure's raw value, four samples at a time; the second
+    // logarithm only where a lane needs it (the envelope 1.94 dB or more above the slow one).
+    {
+        const Quad zero = Quad::zero(), one = Quad::all (1.0f), twenty = Quad::all (20.0f);
+        const Quad silent = Quad::all (0.000001f), quiet = Quad::all (0.00001f), onset = Quad::all (1.25f);
+        const Quad two = Quad::all (2.0f), six = Quad::all (6.0f), floorDb = Quad::all (-120.0f);
+        for (int q = 0; q < quads; ++q)
+        {
+            const Quad pe = Quad::load (envs + 4 * q), se = Quad::load (slows + 4 * q);
+            const Quad audible = greater (pe, silent);
+            const Quad L = select (audible, twenty * log10Quad (select (audible, pe, one)), floorDb);
+            L.store (levels + 4 * q);
+            const Quad rising = both (greater (pe, onset * se), greater (pe, quiet));
+            Quad t = zero;
+            if (rising.anyLane())
+            {
+                const Quad slowDb = twenty * log10Quad (atLeast (se, silent));
+                t = select (rising, atMost (one, atLeast (((L - slowDb) - two) / six, zero)), zero);
+            }
+            t.store (transients + 4 * q);
+        }
+    }
+
+    // Transient measure and the gate: the two short recursions on the level.
+    {
+        float tr = transient;
+        bool gate = gateOpen;
+        const float trDecay = transientDecay, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
+        for (int i = 0; i < n; ++i)
+        {
+            const float decayed = tr * trDecay, t = transients[i];
+            tr = decayed < t ? t : decayed;
+            transients[i] = tr;
+
+            const float L = levels[i];
+            if (L > gateOn)
+                gate = true;
+            else if (L < gateOff)
+                gate = false;
+            gates[i] = gate ? 1.0f : 0.0f;
+        }
+        transient = tr;
+        gateOpen = gate;
+        level = levels[n - 1];
+    }
 
     //==========================================================================
     // Gate, gain computer, Focus weighting, the lift's attack and release, and the lift
