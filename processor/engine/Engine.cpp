@@ -744,7 +744,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             if (voicing || up != 0.0f)
             {
                 voicing = true;
-                second.process (first.process (Quad::all (up) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
+                second.processShort (first.processShort (Quad::all (up) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
             }
             else
                 Quad::zero().store (voiced + 4 * i);

@@ -148,5 +148,17 @@ struct QuadBiquad
         s2 = b2 * x - a2 * y;
         return y;
     }
+
+    // The same section with each state update's terms added in another order, so that the
+    // output's feedback waits on one multiply and one subtraction instead of three steps.
+    // Results move only in the last bits; for filters whose output is not compared against
+    // a threshold.
+    Quad processShort (Quad x) noexcept
+    {
+        const Quad y = b0 * x + s1;
+        s1 = (b1 * x + s2) - a1 * y;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
 };
 } // namespace kq
