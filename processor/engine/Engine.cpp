@@ -288,6 +288,36 @@ inline Quad log10Quad (Quad x) noexcept
 #endif
 }
 
+// fastExp of four floats (|x| < 80), with the same double-precision steps in every lane.
+inline Quad expQuad (Quad x) noexcept
+{
+#if KQ_QUAD_SSE
+    const auto& t = fastmath::tables;
+    auto half = [&t] (__m128d xd)
+    {
+        const __m128d shifter = _mm_set1_pd (6755399441055744.0);
+        const __m128d kd = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (xd, _mm_set1_pd (46.166241308446828)), shifter), shifter);
+        const __m128i k = _mm_cvttpd_epi32 (kd);
+        alignas (16) std::int32_t ks[4];
+        _mm_store_si128 ((__m128i*) ks, k);
+        const __m128d r = _mm_sub_pd (xd, _mm_mul_pd (kd, _mm_set1_pd (0.021660849392498290)));
+        __m128d poly = _mm_add_pd (_mm_set1_pd (1.0 / 6.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 24.0)));
+        poly = _mm_add_pd (_mm_set1_pd (1.0 / 2.0), _mm_mul_pd (r, poly));
+        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
+        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
+        const __m128i exponent = _mm_add_epi32 (_mm_srai_epi32 (k, 5), _mm_set1_epi32 (1023));
+        const __m128i sign = _mm_srai_epi32 (exponent, 31);
+        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (exponent, sign), 52));
+        const __m128d table = _mm_set_pd (t.twoToThe[ks[1] & 31], t.twoToThe[ks[0] & 31]);
+        return _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (table, poly), scale));
+    };
+    const __m128 low = half (_mm_cvtps_pd (x.v)), high = half (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)));
+    return { _mm_movelh_ps (low, high) };
+#else
+    return { { fastExp (x.v[0]), fastExp (x.v[1]), fastExp (x.v[2]), fastExp (x.v[3]) } };
+#endif
+}
+
 // The automatic release law's update of its rise rate (dB per second) from the crest followers.
 inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare) noexcept
 {
@@ -700,7 +730,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     {
         QuadBiquad first = pairOf (warmLowPass, biteHighPass);
         QuadBiquad second = pairOf (warmShelf, bitePeak);
-        float lastLift = 0.0f, up = 0.0f;
         float lift = liftDb;
         const float snapC = snapCoeff, relC = releaseCoeff;
         const float aFocus = block.attackFocus;
@@ -734,13 +763,25 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             if (lift < 0.00001f)
                 lift = 0.0f;
             runLift = runLift < lift ? lift : runLift;
+            ups[i] = lift;
+        }
+        liftDb = lift;
 
-            if (lift != lastLift)
-            {
-                lastLift = lift;
-                up = lift == 0.0f ? 0.0f : fastExp (0.115129255f * lift) - 1.0f;
-            }
-            ups[i] = up;
+        // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
+        for (int i = n; i < 4 * quads; ++i)
+            ups[i] = 0.0f;
+        const Quad zero = Quad::zero(), one = Quad::all (1.0f), toNepers = Quad::all (0.115129255f);
+        for (int q = 0; q < quads; ++q)
+        {
+            const Quad l = Quad::load (ups + 4 * q);
+            const Quad on = notEqual (l, zero);
+            if (on.anyLane())
+                select (on, expQuad (toNepers * l) - one, zero).store (ups + 4 * q);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float up = ups[i];
             if (voicing || up != 0.0f)
             {
                 voicing = true;
@@ -749,7 +790,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             else
                 Quad::zero().store (voiced + 4 * i);
         }
-        liftDb = lift;
 
         // Once the lift is 0 and the states have decayed to nothing, the filters rest.
         // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
