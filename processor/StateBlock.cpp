@@ -89,6 +89,21 @@ bool isStrictUtf8 (const char* text, size_t size)
     return true;
 }
 
+// A processing instruction anywhere but in front of the document: inside an
+// element, one followed by text sends the framework's parser into an endless loop.
+bool hasInnerProcessingInstruction (const char* text, size_t size)
+{
+    size_t start = 0;
+    while (start < size && juce::CharacterFunctions::isWhitespace (text[start]))
+        ++start;
+
+    for (size_t i = start + 1; i + 1 < size; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return true;
+
+    return false;
+}
+
 bool withinMarkupLimits (const char* text, size_t size)
 {
     // Every level of the parser's recursion starts at a '<', so their count bounds
@@ -151,7 +166,8 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     if (! isStrictUtf8 (text, textSize))
         return {};
 
-    if (hasDocumentTypeDeclaration (text, textSize) || ! withinMarkupLimits (text, textSize))
+    if (hasDocumentTypeDeclaration (text, textSize) || hasInnerProcessingInstruction (text, textSize)
+        || ! withinMarkupLimits (text, textSize))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));

@@ -21,7 +21,8 @@ void write (const juce::XmlElement& xml, juce::MemoryBlock& dest);
 // Reads a block as the framework does (size at least 9, magic, a positive length,
 // min(size - 8, length) bytes of text) and parses it. Returns null for anything
 // unusable, including text that is not valid UTF-8, an element with a repeated
-// attribute, text with a document type declaration (its entities can
+// attribute, a processing instruction after the start, text with a document type
+// declaration (its entities can
 // expand without end) and text over the markup limits above.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 

@@ -302,6 +302,7 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         { "not XML", wrap ("hello") },
         { "repeated attribute", wrap ("<PX04 program=\"3\"><PARAM id=\"upHpf\" value=\"100\" value=\"75\"/></PX04>") },
         { "broken sequence in the header", wrap ("<?xml version=\"1.0\" enc\xeb\xeb\xeb\xeb\xebodng=\"UTF-8\"?> <PX04 program=\"3\"/>") },
+        { "processing instruction inside", wrap ("<?xml version=\"1.0\"?> <PX04 program=\"3\"><?pi x?>text</PX04>") },
         { "invalid UTF-8", wrap ("<PX04 program=\"3\"><PARAM id=\"threshold\" value=\"-\xb3.0\"/></PX04>") },
         { "unclosed root", wrap (good.substr (0, good.size() - 7)) },
         { "foreign root", wrap (fixture ("foreign-root.xml")) },
