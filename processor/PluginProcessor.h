@@ -144,8 +144,8 @@ public:
     kq::Params engineParams() const noexcept;
 
 private:
-    void publishBlock (const juce::AudioBuffer<float>& buffer, int nProc, int numSamples,
-                       const std::array<double, 2>& sumIn, float peakIn, float liftMax) noexcept;
+    void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
+                       const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
 
     // Owned oversampler, and the pointer the audio callback tests for existence.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplerStore;
