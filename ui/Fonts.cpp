@@ -55,10 +55,27 @@ juce::String preloadFrameworks()
     return entries.joinIntoString (", ");
 }
 
+// Lays out one line as drawText does (one line, cut at the box width, no
+// ellipsis) and fills its glyph outlines. The framework's shared glyph cache
+// hands out references that another thread's eviction can free, so a job on
+// its own thread must not draw through it while the editor paints text on the
+// message thread; shaping, font fallback, outlines and rasterising are warmed
+// all the same.
+void drawLine (juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Rectangle<float> area)
+{
+    juce::GlyphArrangement line;
+    line.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), false);
+    line.justifyGlyphs (0, line.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                        juce::Justification::centredLeft);
+    juce::Path outlines;
+    line.createPath (outlines);
+    g.fillPath (outlines);
+}
+
 void drawSamples()
 {
     juce::Image image (juce::Image::ARGB, 640, 48, true, juce::NativeImageType());
-    const juce::Rectangle<int> area (0, 0, 640, 48);
+    const juce::Rectangle<float> area (0.0f, 0.0f, 640.0f, 48.0f);
 
     const auto sample = juce::String ("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 +-.,:;%/()[]&'!?#=<>")
                         + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6"));
@@ -68,9 +85,7 @@ void drawSamples()
         // Characters outside the embedded faces exercise the framework's fallback.
         juce::Graphics g (image);
         g.setColour (juce::Colour (0xffffffff));
-        g.setFont (sans (11.0f, 1, 0.0f));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93")),
-                    area, juce::Justification::centredLeft, false);
+        drawLine (g, sans (11.0f, 1, 0.0f), juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93")), area);
     }
 
     static constexpr float heights[] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
@@ -79,17 +94,12 @@ void drawSamples()
     {
         juce::Graphics g (image);
         g.setColour (juce::Colour (0xffffffff));
-        const auto line = [&] (const juce::Font& f, const juce::String& text)
-        {
-            g.setFont (f);
-            g.drawText (text, area, juce::Justification::centredLeft, false);
-        };
-        line (sans (h, 0, 0.0f), sample);
-        line (sans (h, 1, 0.0f), sample);
-        line (sans (h, 2, 0.0f), sample);
-        line (sans (h, 2, 0.08f), upper);
-        line (mono (h, true), sample);
-        line (mono (h, false), sample);
+        drawLine (g, sans (h, 0, 0.0f), sample, area);
+        drawLine (g, sans (h, 1, 0.0f), sample, area);
+        drawLine (g, sans (h, 2, 0.0f), sample, area);
+        drawLine (g, sans (h, 2, 0.08f), upper, area);
+        drawLine (g, mono (h, true), sample, area);
+        drawLine (g, mono (h, false), sample, area);
     }
 }
 } // namespace

@@ -172,4 +172,29 @@ TEST_F (FontsTest, WarmUpKeepsTheSetAliveAfterEveryOtherHolderLetsGo)
     EXPECT_EQ (waitForWarmUp(), 2);
     EXPECT_FALSE (fontSetAlive());
 }
+// The warm-up runs while the editor may already paint text on the message
+// thread. Both sides churning many glyph sizes used to free glyph data under
+// the other's feet (a crash now and then); the warm-up draws without the
+// framework's shared glyph cache.
+TEST_F (FontsTest, WarmUpAndMessageThreadPaintingRunTogether)
+{
+    juce::Image image (juce::Image::ARGB, 400, 40, true);
+    for (int round = 0; round < 12; ++round)
+    {
+        FontSetHolder fonts;
+        ASSERT_EQ (fontWarmState.load(), 0);
+        px04ui::warmFontsAsync();
+        float h = 6.0f;
+        while (fontWarmState.load() == 1)
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (px04ui::sans (h, round % 3, 0.0f));
+            g.drawText ("ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnopqrstuvwxyz", image.getBounds(),
+                        juce::Justification::centredLeft, false);
+            h = h > 30.0f ? 6.0f : h + 0.25f;
+        }
+        EXPECT_EQ (fontWarmState.load(), 2);
+    }
+}
 } // namespace
