@@ -78,8 +78,11 @@ std::string withOddStructure (std::string text, juce::Random& r)
     const auto insertAt = (size_t) r.nextInt ((int) text.size() + 1);
     std::string piece;
 
-    switch (r.nextInt (7))
+    switch (r.nextInt (10))
     {
+        case 7: piece = "<?pi x?>text"; break;
+        case 8: piece = " value=\"7\" value=\"nan\""; break;
+        case 9: piece = "<OTHER id=\"upRange\" value=\"inf\"/>"; break;
         case 0: for (int i = r.nextInt (2000); --i >= 0;) piece += "<a>"; break;
         case 1: for (int i = r.nextInt (200); --i >= 0;) piece += "<PARAM id=\"upRange\" value=\"3\"/>"; break;
         case 2: piece = "<![CDATA[<PX04>]]>"; break;
