@@ -6,6 +6,8 @@
 #include "ui/Key.h"
 #include "ui/Palette.h"
 
+#include "bench/GuiBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -66,11 +68,4 @@ void warmUp (benchmark::State& state)
 BENCHMARK (warmUp)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KQ_GUI_BENCHMARK_MAIN();

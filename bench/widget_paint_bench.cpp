@@ -8,6 +8,8 @@
 #include "ui/Palette.h"
 #include "ui/SegmentSelectors.h"
 
+#include "bench/GuiBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -78,11 +80,4 @@ void paintDisplay (benchmark::State& state)
 BENCHMARK (paintDisplay)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KQ_GUI_BENCHMARK_MAIN();

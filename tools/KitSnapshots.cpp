@@ -13,69 +13,25 @@
 #include "ui/Logo.h"
 #include "ui/Palette.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tests/support/GainModeOwner.h"
+#include "tools/SnapshotWriter.h"
 
-#include <cstdio>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
-struct Shooter
+struct Shooter : SnapshotWriter
 {
-    juce::File folder;
-    float scale = 2.0f;
-    int written = 0;
-
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (out.openedOk() && png.writeImageToStream (image, out))
-            ++written;
-        else
-            std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
-    }
-
     // Paints onto the cabinet face of the palette in force.
     template <typename Painter>
     void shoot (int w, int h, const juce::String& name, Painter&& paint)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        qm::cabinet (g, { 0.0f, 0.0f, (float) w, (float) h }, 0.0f);
-        paint (g);
-        save (image, name);
+        paintAndSave (w, h, name, [&] (juce::Graphics& g)
+        {
+            qm::cabinet (g, { 0.0f, 0.0f, (float) w, (float) h }, 0.0f);
+            paint (g);
+        });
     }
-};
-
-// Owns a gain-mode parameter for the link glyph.
-struct Owner : juce::AudioProcessor
-{
-    Owner()
-    {
-        addParameter (gainMode = new juce::AudioParameterChoice (juce::ParameterID { "gainMode", 1 }, "Gain Mode",
-                                                                 juce::StringArray { "Off", "Link", "Auto" }, 2));
-    }
-    juce::AudioParameterChoice* gainMode;
-    const juce::String getName() const override { return "snapshots"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 void shootAll (Shooter& s, const juce::String& suffix)
@@ -123,7 +79,7 @@ void shootAll (Shooter& s, const juce::String& suffix)
             d->drawAt (g, 10.0f, 10.0f, 1.0f);
     });
 
-    Owner owner;
+    GainModeOwner owner;
     px04ui::LinkGlyph glyph (*owner.gainMode);
     glyph.setBounds (0, 0, 40, 30);
     s.shoot (150, 40, "link-glyph" + suffix, [&] (juce::Graphics& g)
@@ -159,20 +115,13 @@ int main (int argc, char** argv)
     juce::SharedResourcePointer<px04ui::Fonts> fonts;
 
     Shooter s;
-    s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "kit-snapshots");
-    if (argc > 2)
-        s.scale = juce::jlimit (1.0f, 8.0f, (float) juce::String (argv[2]).getDoubleValue());
-    if (! s.folder.createDirectory())
-    {
-        std::fprintf (stderr, "cannot create %s\n", s.folder.getFullPathName().toRawUTF8());
+    if (! s.open (argc, argv, "kit-snapshots", 1.0f))
         return 1;
-    }
 
     qm::col::setLight (false);
     shootAll (s, "-dark");
     qm::col::setLight (true);
     shootAll (s, "-light");
 
-    std::printf ("%d snapshots in %s\n", s.written, s.folder.getFullPathName().toRawUTF8());
-    return s.written > 0 ? 0 : 1;
+    return s.finish();
 }

@@ -11,10 +11,11 @@
 #include "ui/Palette.h"
 #include "ui/SegmentSelectors.h"
 
+#include "tools/SnapshotWriter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
@@ -25,48 +26,29 @@ struct EmptyBubble : juce::BubbleComponent
     void paintContent (juce::Graphics&, int, int) override {}
 };
 
-struct Shooter
+struct Shooter : SnapshotWriter
 {
-    juce::File folder;
-    float scale = 2.0f;
-    int written = 0;
-
     // The panel behind the widget: the cabinet's face of the palette in force.
     juce::Colour background() const { return qm::col::faceBot; }
 
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (out.openedOk() && png.writeImageToStream (image, out))
-            ++written;
-        else
-            std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
-    }
-
     void shoot (juce::Component& c, const juce::String& name, int margin = 6)
     {
-        const auto w = c.getWidth() + 2 * margin, h = c.getHeight() + 2 * margin;
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (background());
-        g.setOrigin (margin, margin);
-        c.paintEntireComponent (g, true);
-        save (image, name);
+        paintAndSave (c.getWidth() + 2 * margin, c.getHeight() + 2 * margin, name, [&] (juce::Graphics& g)
+        {
+            g.fillAll (background());
+            g.setOrigin (margin, margin);
+            c.paintEntireComponent (g, true);
+        });
     }
 
     template <typename Painter>
     void shootPainter (int w, int h, const juce::String& name, Painter&& paint)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (background());
-        paint (g);
-        save (image, name);
+        paintAndSave (w, h, name, [&] (juce::Graphics& g)
+        {
+            g.fillAll (background());
+            paint (g);
+        });
     }
 };
 
@@ -242,14 +224,8 @@ int main (int argc, char** argv)
     juce::SharedResourcePointer<px04ui::Fonts> fonts;
 
     Shooter s;
-    s.folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "snapshots");
-    if (argc > 2)
-        s.scale = juce::jlimit (0.5f, 8.0f, (float) juce::String (argv[2]).getDoubleValue());
-    if (! s.folder.createDirectory())
-    {
-        std::fprintf (stderr, "cannot create %s\n", s.folder.getFullPathName().toRawUTF8());
+    if (! s.open (argc, argv, "snapshots", 0.5f))
         return 1;
-    }
 
     {
         px04ui::Look look;
@@ -265,6 +241,5 @@ int main (int argc, char** argv)
         qm::col::setLight (false);
     }
 
-    std::printf ("%d snapshots in %s\n", s.written, s.folder.getFullPathName().toRawUTF8());
-    return s.written > 0 ? 0 : 1;
+    return s.finish();
 }

@@ -1,5 +1,6 @@
 // The editor in a real window on an X server: menus, tooltips, focus and keys.
 #include "editor/PluginEditor.h"
+#include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,13 +135,7 @@ protected:
 
     float parameter (const char* id) const { return processor->parameterTree.getRawParameterValue (id)->load(); }
 
-    void setParameter (const char* id, float plain)
-    {
-        auto* p = processor->parameterTree.getParameter (id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-        p->endChangeGesture();
-    }
+    void setParameter (const char* id, float plain) { setInOneGesture (*processor->parameterTree.getParameter (id), plain); }
 
     XClient x;
     std::unique_ptr<PX04AudioProcessor> processor;

@@ -3,26 +3,12 @@
 #include "ui/Look.h"
 #include "ui/Palette.h"
 
+#include "tests/display/MoveMouse.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-// Moves the pointer and reports the move to the knob's window, as the window
-// system would, then lets the repaints run.
-bool moveMouseTo (juce::Component& c, juce::Point<int> screenPos)
-{
-    auto* peer = c.getPeer();
-    if (peer == nullptr)
-        return false;
-    juce::Desktop::setMousePosition (screenPos);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            peer->globalToLocal (screenPos.toFloat()), juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return c.isMouseOver (true) == c.getScreenBounds().contains (screenPos);
-}
-
 float brightest (const juce::Image& image, juce::Rectangle<int> area)
 {
     float b = 0.0f;

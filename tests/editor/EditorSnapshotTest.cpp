@@ -1,10 +1,12 @@
 // The painted panel, checked at canvas points where its colours are fixed.
 #include "editor/PluginEditor.h"
+#include "tests/editor/MeterFeed.h"
+#include "tests/editor/NeedleProbe.h"
+#include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -14,9 +16,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<PX04AudioProcessor>();
-        px04ui::warmFontsAsync(); // a no-op when the processor has started it
-        for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
-            juce::Thread::sleep (10);
+        waitForWarmFonts();
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
         editor->setSize (GetParam(), GetParam() * 540 / 760);
         editor->timerCallback();
@@ -47,40 +47,12 @@ protected:
     // The darkest point on a circle around a meter's pivot: where its needle is.
     float needleAngle (juce::Rectangle<float> window) const
     {
-        const auto glass = window.reduced (6.0f);
-        const float r = std::min ((glass.getWidth() / 2.0f - 24.0f) / 0.7173560857772827f, 1.1f * glass.getHeight());
-        const juce::Point<float> pivot { glass.getCentreX(), glass.getY() + 0.3f * glass.getHeight() + r };
-        const float d = 0.55f * r;
-        // The needle is the darkest stroke on the circle; take the middle of its dark run.
-        std::vector<std::pair<float, float>> samples;
-        float darkest = 2.0f;
-        for (float a = -0.95f; a <= 0.95f; a += 0.0005f)
-        {
-            const float brightness = at (pivot.x + d * std::sin (a), pivot.y - d * std::cos (a)).getPerceivedBrightness();
-            samples.emplace_back (a, brightness);
-            darkest = std::min (darkest, brightness);
-        }
-        float sum = 0.0f;
-        int count = 0;
-        for (const auto& [a, brightness] : samples)
-            if (brightness <= darkest + 0.02f)
-            {
-                sum += a;
-                ++count;
-            }
-        return sum / (float) count;
+        const auto meter = needleGeometry (window);
+        return darkestAngleOnCircle (meter.pivot, 0.55f * meter.radius,
+                                     [this] (float x, float y) { return at (x, y).getPerceivedBrightness(); });
     }
 
-    void feed (float peakDb, float rmsDb, float liftDb)
-    {
-        processor->inputPeakDb.store (peakDb);
-        processor->outputPeakDb.store (peakDb);
-        processor->liftPeakDb.store (liftDb);
-        const double ms = std::pow (10.0, rmsDb / 10.0);
-        processor->outputSumSquares[0].store (ms * 800.0);
-        processor->outputSumSquares[1].store (ms * 800.0);
-        processor->meterSampleCount.store (800);
-    }
+    void feed (float peakDb, float rmsDb, float liftDb) { feedMeters (*processor, peakDb, peakDb, rmsDb, liftDb); }
 
     std::unique_ptr<PX04AudioProcessor> processor;
     std::unique_ptr<PX04AudioProcessorEditor> editor;

@@ -2,6 +2,9 @@
 #include "editor/PluginEditor.h"
 
 #include "diag/StartupTrace.h"
+#include "tests/editor/MeterFeed.h"
+#include "tests/support/SetParameter.h"
+#include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +23,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<PX04AudioProcessor>();
-        px04ui::warmFontsAsync(); // a no-op when the processor has started it
-        for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
-            juce::Thread::sleep (10);
+        waitForWarmFonts();
         ASSERT_EQ (fontWarmState.load(), 2);
     }
 
@@ -54,24 +55,12 @@ protected:
     // One tick's worth of metering: peaks in dBFS and a steady RMS level of the output.
     void feed (float inputPeakDb, float outputPeakDb, float outputRmsDb = -200.0f, float liftDb = 0.0f)
     {
-        processor->inputPeakDb.store (inputPeakDb);
-        processor->outputPeakDb.store (outputPeakDb);
-        processor->liftPeakDb.store (liftDb);
-        const double meanSquare = std::pow (10.0, outputRmsDb / 10.0);
-        processor->outputSumSquares[0].store (meanSquare * 800.0);
-        processor->outputSumSquares[1].store (meanSquare * 800.0);
-        processor->meterSampleCount.store (800);
+        feedMeters (*processor, inputPeakDb, outputPeakDb, outputRmsDb, liftDb);
     }
 
     float parameter (const char* id) const { return processor->parameterTree.getRawParameterValue (id)->load(); }
 
-    void setParameter (const char* id, float plain)
-    {
-        auto* p = processor->parameterTree.getParameter (id);
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-        p->endChangeGesture();
-    }
+    void setParameter (const char* id, float plain) { setInOneGesture (*processor->parameterTree.getParameter (id), plain); }
 
     void click (juce::Button& b)
     {

@@ -1,4 +1,5 @@
 #include "editor/NeedleMeters.h"
+#include "tests/editor/NeedleProbe.h"
 
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr float sin08 = 0.7173560857772827f;
-
 struct MeterCase
 {
     const char* what;
@@ -40,43 +39,16 @@ protected:
         return image;
     }
 
-    juce::Point<float> pivot() const
-    {
-        const auto glass = window.reduced (6.0f);
-        const float r = std::min ((glass.getWidth() / 2.0f - 24.0f) / sin08, 1.1f * glass.getHeight());
-        return { glass.getCentreX(), glass.getY() + 0.3f * glass.getHeight() + r };
-    }
+    juce::Point<float> pivot() const { return needleGeometry (window).pivot; }
 
-    float radius() const
-    {
-        const auto glass = window.reduced (6.0f);
-        return std::min ((glass.getWidth() / 2.0f - 24.0f) / sin08, 1.1f * glass.getHeight());
-    }
+    float radius() const { return needleGeometry (window).radius; }
 
     float findNeedleAngle (const juce::Image& image)
     {
-        const auto p = pivot();
-        const float d = 0.55f * radius();
-        // The needle is the darkest stroke on the circle; take the middle of its dark run.
-        std::vector<std::pair<float, float>> samples;
-        float darkest = 2.0f;
-        for (float a = -0.95f; a <= 0.95f; a += 0.0005f)
+        return darkestAngleOnCircle (pivot(), 0.55f * radius(), [&] (float x, float y)
         {
-            const float brightness = image.getPixelAt ((int) std::floor (p.x + d * std::sin (a)),
-                                                       (int) std::floor (p.y - d * std::cos (a)))
-                                         .getPerceivedBrightness();
-            samples.emplace_back (a, brightness);
-            darkest = std::min (darkest, brightness);
-        }
-        float sum = 0.0f;
-        int count = 0;
-        for (const auto& [a, brightness] : samples)
-            if (brightness <= darkest + 0.02f)
-            {
-                sum += a;
-                ++count;
-            }
-        return sum / (float) count;
+            return image.getPixelAt ((int) std::floor (x), (int) std::floor (y)).getPerceivedBrightness();
+        });
     }
 };
 

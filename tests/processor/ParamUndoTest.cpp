@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/ParamUndo.h"
+#include "tests/support/HostGestures.h"
 
 #include <thread>
 
@@ -53,16 +54,6 @@ public:
 
     std::vector<juce::AudioParameterFloat*> knobs;
     juce::AudioParameterBool* bypass = nullptr;
-};
-
-// Counts the gesture ends that reach the host side.
-struct HostGestures : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int begins = 0, ends = 0;
 };
 
 float norm (const juce::AudioProcessorParameter& p)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/ParamUndo.h"
+#include "tests/support/HostGestures.h"
 #include "processor/PluginProcessor.h"
 
 #include <map>
@@ -38,15 +39,6 @@ void runPosted()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
-
-struct HostGestures : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int begins = 0, ends = 0;
-};
 
 } // namespace
 

@@ -86,6 +86,16 @@ void runPosted()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+// Moves one parameter in one gesture and lets the undo recorder take it as a step.
+void makeUndoStep (PX04AudioProcessor& p)
+{
+    auto* upRange = p.parameterTree.getParameter ("upRange");
+    upRange->beginChangeGesture();
+    upRange->setValueNotifyingHost (0.9f);
+    upRange->endChangeGesture();
+    runPosted();
+}
+
 } // namespace
 
 TEST (StateBlock, FreshInstanceWritesTheExactLayout)
@@ -316,11 +326,7 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         SCOPED_TRACE (c.what);
         PX04AudioProcessor p;
         ASSERT_NE (p.paramUndo, nullptr);
-        auto* upRange = p.parameterTree.getParameter ("upRange");
-        upRange->beginChangeGesture();
-        upRange->setValueNotifyingHost (0.9f);
-        upRange->endChangeGesture();
-        runPosted();
+        makeUndoStep (p);
         ASSERT_TRUE (p.paramUndo->undoManager.canUndo());
         p.uiWidth = 1000;
         const auto before = save (p);
@@ -337,11 +343,7 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
 TEST (StateBlock, LoadIsNeverAnUndoStepAndClearsTheHistory)
 {
     PX04AudioProcessor p;
-    auto* upRange = p.parameterTree.getParameter ("upRange");
-    upRange->beginChangeGesture();
-    upRange->setValueNotifyingHost (0.9f);
-    upRange->endChangeGesture();
-    runPosted();
+    makeUndoStep (p);
     ASSERT_TRUE (p.paramUndo->undoManager.canUndo());
 
     load (p, wrap (fixture ("v3-threshold-low.xml"))); // its migration makes a gesture
