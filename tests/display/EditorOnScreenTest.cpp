@@ -81,6 +81,15 @@ public:
         XFlush (display);
     }
 
+    // Moves the real pointer to a point of the window, as a user's mouse would; the
+    // server then reports the motion relative to the window itself, whatever the
+    // framework believes the window's place on the screen to be.
+    void moveTo (::Window w, int x, int y)
+    {
+        XWarpPointer (display, None, w, 0, 0, 0, 0, x, y);
+        XFlush (display);
+    }
+
 private:
     void send (::Window w, KeySym sym, unsigned int state, int type)
     {
@@ -224,16 +233,15 @@ TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
     const auto cabinet = canvasToWindow ({ 380.0f, 140.0f });
     x.click (window(), cabinet.x, cabinet.y);
     ASSERT_TRUE (runUntil ([] { return juce::Process::isForegroundProcess(); }));
-    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const auto learn = editor->localPointToGlobal (canvasToWindow ({ 160.0f, 189.0f })).toFloat();
+    const auto learn = canvasToWindow ({ 160.0f, 189.0f });
     // The pointer's arrival is seen through the server's motion events; give it
     // a few approaches from the cabinet.
     bool shown = false;
     for (int attempt = 0; attempt < 5 && ! shown; ++attempt)
     {
-        mouse.setScreenPosition (editor->localPointToGlobal (cabinet).toFloat());
+        x.moveTo (window(), cabinet.x, cabinet.y);
         runUntil ([] { return false; }, 200);
-        mouse.setScreenPosition (learn);
+        x.moveTo (window(), learn.x, learn.y);
         shown = runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 2000);
     }
     ASSERT_TRUE (shown);
