@@ -762,7 +762,6 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             }
             if (lift < 0.00001f)
                 lift = 0.0f;
-            runLift = runLift < lift ? lift : runLift;
             ups[i] = lift;
         }
         liftDb = lift;
@@ -770,26 +769,32 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
         for (int i = n; i < 4 * quads; ++i)
             ups[i] = 0.0f;
+        // The run's largest lift is taken here, off the recursion; padding lanes hold 0.
         const Quad zero = Quad::zero(), one = Quad::all (1.0f), toNepers = Quad::all (0.115129255f);
+        Quad largest = zero;
         for (int q = 0; q < quads; ++q)
         {
             const Quad l = Quad::load (ups + 4 * q);
+            largest = atLeast (largest, l);
             const Quad on = notEqual (l, zero);
             if (on.anyLane())
                 select (on, expQuad (toNepers * l) - one, zero).store (ups + 4 * q);
         }
+        alignas (16) float lanes[4];
+        largest.store (lanes);
+        for (float l : lanes)
+            runLift = runLift < l ? l : runLift;
 
-        for (int i = 0; i < n; ++i)
+        // Resting filters wake at the first sample with a lift and then run to the end of the run.
+        int i = 0;
+        if (! voicing)
         {
-            const float up = ups[i];
-            if (voicing || up != 0.0f)
-            {
-                voicing = true;
-                second.processShort (first.processShort (Quad::all (up) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
-            }
-            else
+            for (; i < n && ups[i] == 0.0f; ++i)
                 Quad::zero().store (voiced + 4 * i);
+            voicing = i < n;
         }
+        for (; i < n; ++i)
+            second.processShort (first.processShort (Quad::all (ups[i]) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
 
         // Once the lift is 0 and the states have decayed to nothing, the filters rest.
         // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
