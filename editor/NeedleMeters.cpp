@@ -1,6 +1,7 @@
 #include "editor/NeedleMeters.h"
 
 #include "ui/Fonts.h"
+#include "ui/Key.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -96,14 +97,7 @@ void drawPeakLight (juce::Graphics& g, juce::Rectangle<float> glass, bool lit)
     auto dot = [&] (float size) { return juce::Rectangle<float> (size, size).withCentre (c); };
     if (lit)
     {
-        g.setColour (col::led.withAlpha ((juce::uint8) 0x1a));
-        g.fillEllipse (dot (14.0f));
-        g.setColour (col::led.withAlpha ((juce::uint8) 0x38));
-        g.fillEllipse (dot (10.0f));
-        g.setColour (col::led);
-        g.fillEllipse (dot (6.0f));
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
-        g.fillEllipse (c.x - 1.8f, c.y - 1.8f, 1.8f, 1.8f);
+        paintLitLed (g, c, 3.0f, col::led);
     }
     else
     {

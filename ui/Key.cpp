@@ -65,22 +65,14 @@ void Key::paintKey (juce::Graphics& g, juce::Rectangle<float> bounds, const juce
     if (withLed)
     {
         const auto lx = textArea.getX() + 3.0f, ly = cap.getCentreY();
-        const auto dot = [&] (juce::Colour c, float radius)
-        {
-            g.setColour (c);
-            g.fillEllipse (lx - radius, ly - radius, radius * 2.0f, radius * 2.0f);
-        };
         if (lit)
         {
-            dot (ledColour.withAlpha ((juce::uint8) 0x1a), 6.75f);
-            dot (ledColour.withAlpha ((juce::uint8) 0x38), 4.75f);
-            dot (ledColour, 2.75f);
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
-            g.fillEllipse (lx - 1.65f, ly - 1.65f, 1.65f, 1.65f);   // glint, up and to the left
+            paintLitLed (g, { lx, ly }, 2.75f, ledColour);
         }
         else
         {
-            dot (col::ledOff, 2.75f);
+            g.setColour (col::ledOff);
+            g.fillEllipse (lx - 2.75f, ly - 2.75f, 5.5f, 5.5f);
         }
         textArea.removeFromLeft (juce::jmin (10.0f, textArea.getWidth()));
     }
@@ -95,5 +87,19 @@ void Key::paintKey (juce::Graphics& g, juce::Rectangle<float> bounds, const juce
     g.setColour (foreground);
     g.setFont (font);
     g.drawText (text, textArea, juce::Justification::centred, false);
+}
+void paintLitLed (juce::Graphics& g, juce::Point<float> centre, float coreRadius, juce::Colour colour)
+{
+    const auto dot = [&] (juce::Colour c, float radius)
+    {
+        g.setColour (c);
+        g.fillEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+    };
+    dot (colour.withAlpha ((juce::uint8) 0x1a), coreRadius + 4.0f);
+    dot (colour.withAlpha ((juce::uint8) 0x38), coreRadius + 2.0f);
+    dot (colour, coreRadius);
+    const auto glint = coreRadius * 0.6f;
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
+    g.fillEllipse (centre.x - glint, centre.y - glint, glint, glint);
 }
 } // namespace qm

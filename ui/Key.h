@@ -33,4 +33,8 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Key)
 };
+
+// A lit LED: a faint halo 4 px and a brighter one 2 px beyond the core, the core
+// itself, and a white glint up and to the left, sized from the core's radius.
+void paintLitLed (juce::Graphics& g, juce::Point<float> centre, float coreRadius, juce::Colour colour);
 } // namespace qm

@@ -317,14 +317,7 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
     if (isTicked)
     {
         const float lx = x + 16.0f, ly = y + h / 2.0f;
-        g.setColour (qm::col::led.withAlpha ((uint8) 0x1a));
-        g.fillEllipse (lx - 7.0f, ly - 7.0f, 14.0f, 14.0f);
-        g.setColour (qm::col::led.withAlpha ((uint8) 0x38));
-        g.fillEllipse (lx - 5.0f, ly - 5.0f, 10.0f, 10.0f);
-        g.setColour (qm::col::led);
-        g.fillEllipse (lx - 3.0f, ly - 3.0f, 6.0f, 6.0f);
-        g.setColour (Colours::white.withAlpha ((uint8) 0xb2));
-        g.fillEllipse (lx - 1.8f, ly - 1.8f, 1.8f, 1.8f);
+        qm::paintLitLed (g, { lx, ly }, 3.0f, qm::col::led);
     }
 
     const auto textArea = Rectangle<float> (x + 30.0f, y, jmax (0.0f, w - 30.0f), h);

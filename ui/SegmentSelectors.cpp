@@ -1,6 +1,7 @@
 #include "ui/SegmentSelectors.h"
 
 #include "ui/Fonts.h"
+#include "ui/Key.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -87,14 +88,7 @@ void paintSegments (juce::Graphics& g, juce::Rectangle<float> bounds, const juce
                 const float cx = gx + 2.5f, cy = ky + kh / 2.0f;
                 if (lit)
                 {
-                    g.setColour (qm::col::led.withAlpha ((uint8) 0x1a));
-                    g.fillEllipse (cx - 6.25f, cy - 6.25f, 12.5f, 12.5f);
-                    g.setColour (qm::col::led.withAlpha ((uint8) 0x38));
-                    g.fillEllipse (cx - 4.25f, cy - 4.25f, 8.5f, 8.5f);
-                    g.setColour (qm::col::led);
-                    g.fillEllipse (cx - 2.25f, cy - 2.25f, 4.5f, 4.5f);
-                    g.setColour (Colours::white.withAlpha ((uint8) 0xb2));
-                    g.fillEllipse (cx - 1.35f, cy - 1.35f, 1.35f, 1.35f);
+                    qm::paintLitLed (g, { cx, cy }, 2.25f, qm::col::led);
                 }
                 else
                 {
