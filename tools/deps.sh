@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need; installs nothing that is present.
+#   tools/deps.sh [extra packages]      (tools/sanitize.sh adds its compiler and runtime)
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config ccache dpkg-dev
+packages=(build-essential cmake ninja-build pkg-config ccache dpkg-dev patch
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  python3 python3-fonttools fonts-texgyre)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth lilv-utils lv2-dev
+  python3 python3-fonttools fonts-texgyre "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
