@@ -28,8 +28,8 @@ missing_patches() {
   done
 }
 
-# Each applied patch leaves a copy in DIR/.kq-patches. When the folder's patches no longer match
-# those copies, the old ones come out (last first) and the folder's go in afresh.
+# Each patch in the tree leaves a copy in DIR/.kq-patches. When the folder's patches no longer
+# match those copies, the old ones come out (last first) and the folder's go in afresh.
 apply_patches() {
   local tree=$1 p name i old
   need_patch_tool
@@ -50,7 +50,6 @@ apply_patches() {
   for p in "$patches_dir"/*.patch; do
     [ -e "$p" ] || continue
     name=$(basename "$p")
-    [ -f "$tree/.kq-patches/$name" ] && continue
     if ! in_tree "$tree" "$p"; then
       patch -p1 -N --dry-run -s -f -d "$tree" < "$p" >/dev/null 2>&1 \
         || die "patches/juce/$name does not apply to $tree"
