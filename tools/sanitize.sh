@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the plug-in and its tests with clang and a sanitizer, the framework compiled with the
+# same flags, in a tree of its own, then runs the suites that can run under that sanitizer.
+#   tools/sanitize.sh [address|thread] [ctest args]
+#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; every
+#       suite but the realtime one, which replaces the allocation functions the sanitizer owns.
+#     thread: ThreadSanitizer in build-tsan/; the processor and end-to-end suites. TSan holds
+#       signals back until a thread makes a system call, and the stack sampler needs them at once.
+# KQ_JOBS sets the build and test parallelism (default: every core).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-address}
+[ $# -gt 0 ] && shift
+
+case "$kind" in
+  address)
+    build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-asan"}
+    suites=(engine processor ui editor diag display e2e) ;;
+  thread)
+    build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-tsan"}
+    suites=(processor e2e) ;;
+  *) echo "usage: $0 [address|thread] [ctest args]" >&2; exit 2 ;;
+esac
+jobs=${KQ_JOBS:-$(nproc)}
+
+"$root/tools/deps.sh" clang-14 libclang-rt-14-dev
+cc=$(command -v clang-14 || command -v clang)
+cxx=$(command -v clang++-14 || command -v clang++)
+
+start=$(date +%s)
+if [ ! -f "$build/build.ninja" ]; then
+  # -O1 keeps the instrumented tests quick without hiding the frames of a report.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+    -DKQ_SANITIZE="$kind" -DKQ_BUILD_BENCH=OFF \
+    ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
+fi
+
+targets=()
+for suite in "${suites[@]}"; do
+  [ "$suite" = display ] && targets+=(kq_display_tests) || targets+=("kq_${suite}_tests")
+done
+cmake --build "$build" --target "${targets[@]}" -j "$jobs"
+built=$(date +%s)
+echo "sanitize: $kind build took $((built - start)) s" >&2
+
+# Reports end the test with an error, and name our sources by their full paths.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"print_stacktrace=1:halt_on_error=1"}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-"suppressions=$root/tools/tsan-suppressions.txt:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"}
+
+labels=$(IFS='|'; echo "^(${suites[*]})\$")
+cd "$build"
+set +e
+ctest --output-on-failure -j "$jobs" -L "$labels" "$@"
+rc=$?
+set -e
+echo "sanitize: $kind tests took $(($(date +%s) - built)) s (suites: ${suites[*]})" >&2
+exit $rc
