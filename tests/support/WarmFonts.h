@@ -5,11 +5,12 @@
 #include <juce_core/juce_core.h>
 
 // Starts the typeface warm-up (a no-op when a processor has started it) and
-// waits up to three seconds for it to finish; true when it has.
+// waits up to thirty seconds for it to finish (sanitizer builds on a loaded
+// machine take several); true when it has.
 inline bool waitForWarmFonts()
 {
     px04ui::warmFontsAsync();
-    for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
+    for (int i = 0; i < 3000 && fontWarmState.load() != 2; ++i)
         juce::Thread::sleep (10);
     return fontWarmState.load() == 2;
 }
