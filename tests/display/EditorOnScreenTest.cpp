@@ -116,7 +116,8 @@ protected:
         ASSERT_TRUE (x.ok()) << "needs an X display (run under xvfb-run)";
         processor = std::make_unique<PX04AudioProcessor>();
         px04ui::warmFontsAsync(); // a no-op when the processor has started it
-        ASSERT_TRUE (runUntil ([] { return fontWarmState.load() == 2; }));
+        // Generous: a sanitizer build on a loaded machine takes seconds to warm the typefaces.
+        ASSERT_TRUE (runUntil ([] { return fontWarmState.load() == 2; }, 30000));
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
