@@ -57,7 +57,8 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-"suppressions=$root/tools/tsan-suppressions.
 labels=$(IFS='|'; echo "^(${suites[*]})\$")
 cd "$build"
 set +e
-ctest --output-on-failure -j "$jobs" -L "$labels" "$@"
+# A test that hangs (a report racing the leak check at exit, say) fails after ten minutes.
+ctest --output-on-failure --timeout 600 -j "$jobs" -L "$labels" "$@"
 rc=$?
 set -e
 echo "sanitize: $kind tests took $(($(date +%s) - built)) s (suites: ${suites[*]})" >&2
