@@ -7,12 +7,6 @@
 #include <cmath>
 #include <type_traits>
 
-// Keep each multiply and add rounded on its own, as on every other compiler and target,
-// so that results (and the detector's decisions) do not depend on the platform.
-#ifdef __clang__
- #pragma clang fp contract(off)
-#endif
-
 namespace kq
 {
 namespace
