@@ -2,7 +2,7 @@
 #include "diag/TimingProbes.h"
 #include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
-#include "processor/RunGrid.h"
+#include "processor/engine/RunGrid.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -310,7 +310,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.beginBlock (engineParams());
 
     float liftMax = 0.0f;
-    px04::forEachRun (runPosition, numSamples, [&] (int p, int n) {
+    kq::forEachRun (runPosition, numSamples, [&] (int p, int n) {
         liftMax = std::max (liftMax, engine.processRun (ch0 + p, ch1 != nullptr ? ch1 + p : nullptr, n, learnTick));
         learnTick += (std::uint32_t) n;
     });
