@@ -48,6 +48,8 @@ void Biquad::store (double nb0, double nb1, double nb2, double a0, double na1, d
     a2 = (float) (na2 / a0);
 }
 
+// The low- and high-pass designs divide by 1.4142 as written, not by the square root of 2 to
+// full precision: the stored coefficients (and so the output) depend on those digits.
 void Biquad::setLowPass (double rate, double freq) noexcept
 {
     const double w0 = twoPi * belowNyquist (rate, freq) / rate;

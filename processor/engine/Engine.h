@@ -57,6 +57,15 @@ struct Smoothed
     float warm = 0.0f, neutral = 1.0f, bite = 0.0f;
 };
 
+} // namespace kq
+
+namespace kqtest
+{
+struct EngineProbe;
+}
+
+namespace kq
+{
 // The upward compressor: look-ahead delay, linked peak detector, gain computer,
 // Character voicing of the added lift, mix, output gain and bypass crossfade.
 class Engine
@@ -72,8 +81,16 @@ public:
     // histogram cadence. Returns the run's largest lift in dB.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick);
 
+private:
+    friend struct kqtest::EngineProbe;
+
     double rate = 48000.0;
+
+public:
+    // The look-ahead delay in samples, which the host is told as latency.
     int lookahead = 72;
+
+private:
     int delaySize = 0;
     int writePos = 0;
     // The delay lines hold the input before the input gain; delayGain holds the gain each
@@ -106,8 +123,13 @@ public:
     std::uint32_t cadence = 0;
     Biquad warmLowPass, warmShelf;
     Biquad biteHighPass, bitePeak;
+
+public:
+    // The working level histogram: one count per 1 dB from -96 dB, one level in every 32
+    // samples. The processor clears it, decays it and publishes copies of it.
     std::array<std::uint32_t, 96> learnBins {};
 
+private:
     // Per-block values (from beginBlock).
     struct Block
     {
@@ -133,7 +155,6 @@ public:
     // True while the lift is 0 and the voicing filters have rung out, so they can rest.
     bool voicingQuiet = true;
 
-private:
     void refreshRun();
     void refreshCoefficients();
     bool restsOnSilence (const float* in0, const float* in1, int n) noexcept;

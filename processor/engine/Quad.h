@@ -27,7 +27,6 @@ struct Quad
     static Quad pairTwice (const float* p) noexcept { return { _mm_castpd_ps (_mm_load1_pd ((const double*) p)) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
 
-    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
     // The larger magnitude of lanes 0 and 1, as std::max would pick it.
     float maxAbsLow() const noexcept
     {
@@ -85,7 +84,6 @@ struct Quad
             p[i] = v[i];
     }
 
-    float lane0() const noexcept { return v[0]; }
     float maxAbsLow() const noexcept
     {
         const float a = v[0] < 0.0f ? -v[0] : v[0], b = v[1] < 0.0f ? -v[1] : v[1];

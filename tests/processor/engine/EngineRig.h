@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/engine/Engine.h"
+#include "processor/engine/RunGrid.h"
+#include "support/EngineProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +31,10 @@ struct EngineRig
     {
         engine.beginBlock (params);
         float lift = 0.0f;
-        for (int pos = 0; pos < n;)
-        {
-            const int run = std::min (n - pos, 64 - runPosition);
+        kq::forEachRun (runPosition, n, [&] (int pos, int run) {
             lift = std::max (lift, engine.processRun (left + pos, right != nullptr ? right + pos : nullptr, run, learnTick));
             learnTick += (std::uint32_t) run;
-            pos += run;
-            runPosition = (runPosition + run) % 64;
-        }
+        });
         return lift;
     }
 
