@@ -1,11 +1,11 @@
 #include "processor/engine/Engine.h"
 
 #include "processor/engine/FastMath.h"
+#include "processor/engine/LiftLaw.h"
 #include "processor/engine/Quad.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace kq
 {
@@ -219,27 +219,29 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
     for (int f = 0; f < 7; ++f)
         gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
 
-    if (ch1 != nullptr)
-        return gliding ? runSamples<true, true> (ch0, ch1, n, learnTick) : runSamples<true, false> (ch0, ch1, n, learnTick);
-    return gliding ? runSamples<false, true> (ch0, ch1, n, learnTick) : runSamples<false, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<true> (ch0, ch1, n, learnTick) : runSamples<false> (ch0, ch1, n, learnTick);
 }
 
 namespace
 {
-QuadBiquad pairOf (const Biquad& left, const Biquad& right) noexcept
+constexpr int maxRun = 64;
+
+template <typename Q>
+QuadBiquad<Q> pairOf (const Biquad& left, const Biquad& right) noexcept
 {
-    QuadBiquad q;
-    q.b0 = Quad::of (left.b0, left.b0, right.b0, right.b0);
-    q.b1 = Quad::of (left.b1, left.b1, right.b1, right.b1);
-    q.b2 = Quad::of (left.b2, left.b2, right.b2, right.b2);
-    q.a1 = Quad::of (left.a1, left.a1, right.a1, right.a1);
-    q.a2 = Quad::of (left.a2, left.a2, right.a2, right.a2);
-    q.s1 = Quad::of (left.s1[0], left.s1[1], right.s1[0], right.s1[1]);
-    q.s2 = Quad::of (left.s2[0], left.s2[1], right.s2[0], right.s2[1]);
+    QuadBiquad<Q> q;
+    q.b0 = Q::of (left.b0, left.b0, right.b0, right.b0);
+    q.b1 = Q::of (left.b1, left.b1, right.b1, right.b1);
+    q.b2 = Q::of (left.b2, left.b2, right.b2, right.b2);
+    q.a1 = Q::of (left.a1, left.a1, right.a1, right.a1);
+    q.a2 = Q::of (left.a2, left.a2, right.a2, right.a2);
+    q.s1 = Q::of (left.s1[0], left.s1[1], right.s1[0], right.s1[1]);
+    q.s2 = Q::of (left.s2[0], left.s2[1], right.s2[0], right.s2[1]);
     return q;
 }
 
-void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
+template <typename Q>
+void storeStates (const QuadBiquad<Q>& q, Biquad& left, Biquad& right) noexcept
 {
     alignas (16) float s1[4], s2[4];
     q.s1.store (s1);
@@ -252,66 +254,6 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
     left.s2[1] = s2[1];
     right.s2[0] = s2[2];
     right.s2[1] = s2[3];
-}
-// fastLog10 of four positive normal floats, with the same double-precision steps in
-// every lane (so the same results), two lanes at a time.
-inline Quad log10Quad (Quad x) noexcept
-{
-#if KQ_QUAD_SSE
-    const __m128i bits = _mm_castps_si128 (x.v);
-    const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
-    alignas (16) std::int32_t j[4];
-    _mm_store_si128 ((__m128i*) j, _mm_and_si128 (_mm_srli_epi32 (bits, 16), _mm_set1_epi32 (127)));
-    const __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
-    const auto& t = fastmath::tables;
-    auto half = [] (__m128d md, __m128d ed, __m128d rec, __m128d base)
-    {
-        const __m128d r = _mm_sub_pd (_mm_mul_pd (md, rec), _mm_set1_pd (1.0));
-        __m128d ln = _mm_add_pd (_mm_set1_pd (1.0 / 3.0), _mm_mul_pd (r, _mm_set1_pd (-1.0 / 4.0)));
-        ln = _mm_add_pd (_mm_set1_pd (-1.0 / 2.0), _mm_mul_pd (r, ln));
-        ln = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, ln));
-        ln = _mm_mul_pd (r, ln);
-        const __m128d whole = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (0.30102999566398119521)), base);
-        return _mm_cvtpd_ps (_mm_add_pd (whole, _mm_mul_pd (ln, _mm_set1_pd (0.43429448190325182765))));
-    };
-    const __m128 low = half (_mm_cvtps_pd (m), _mm_cvtepi32_pd (e), _mm_set_pd (t.reciprocal[j[1]], t.reciprocal[j[0]]),
-                             _mm_set_pd (t.log10Base[j[1]], t.log10Base[j[0]]));
-    const __m128 high = half (_mm_cvtps_pd (_mm_movehl_ps (m, m)), _mm_cvtepi32_pd (_mm_shuffle_epi32 (e, _MM_SHUFFLE (3, 2, 3, 2))),
-                              _mm_set_pd (t.reciprocal[j[3]], t.reciprocal[j[2]]), _mm_set_pd (t.log10Base[j[3]], t.log10Base[j[2]]));
-    return { _mm_movelh_ps (low, high) };
-#else
-    return { { fastLog10 (x.v[0]), fastLog10 (x.v[1]), fastLog10 (x.v[2]), fastLog10 (x.v[3]) } };
-#endif
-}
-
-// fastExp of four floats (|x| < 80), with the same double-precision steps in every lane.
-inline Quad expQuad (Quad x) noexcept
-{
-#if KQ_QUAD_SSE
-    const auto& t = fastmath::tables;
-    auto half = [&t] (__m128d xd)
-    {
-        const __m128d shifter = _mm_set1_pd (6755399441055744.0);
-        const __m128d kd = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (xd, _mm_set1_pd (46.166241308446828)), shifter), shifter);
-        const __m128i k = _mm_cvttpd_epi32 (kd);
-        alignas (16) std::int32_t ks[4];
-        _mm_store_si128 ((__m128i*) ks, k);
-        const __m128d r = _mm_sub_pd (xd, _mm_mul_pd (kd, _mm_set1_pd (0.021660849392498290)));
-        __m128d poly = _mm_add_pd (_mm_set1_pd (1.0 / 6.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 24.0)));
-        poly = _mm_add_pd (_mm_set1_pd (1.0 / 2.0), _mm_mul_pd (r, poly));
-        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
-        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
-        const __m128i exponent = _mm_add_epi32 (_mm_srai_epi32 (k, 5), _mm_set1_epi32 (1023));
-        const __m128i sign = _mm_srai_epi32 (exponent, 31);
-        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (exponent, sign), 52));
-        const __m128d table = _mm_set_pd (t.twoToThe[ks[1] & 31], t.twoToThe[ks[0] & 31]);
-        return _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (table, poly), scale));
-    };
-    const __m128 low = half (_mm_cvtps_pd (x.v)), high = half (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)));
-    return { _mm_movelh_ps (low, high) };
-#else
-    return { { fastExp (x.v[0]), fastExp (x.v[1]), fastExp (x.v[2]), fastExp (x.v[3]) } };
-#endif
 }
 
 // The automatic release law's update of its rise rate (dB per second) from the crest followers.
@@ -329,99 +271,107 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 }
 } // namespace
 
-// True when the run's input is digital silence and the detector has decayed to nothing
-// (values under 1e-30 count as nothing and are cleared, so that denormals cannot linger):
-// the detector then sees 0, the level stays at -120 dB, the gate shut and the lift at
-// exactly 0, and only the slow followers and the counters move.
-bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
+//==============================================================================
+// One run of at most 64 samples in stages, each named after its step of the per-sample
+// engine. Every stage keeps the order and the formulas of its steps; stages without feedback
+// run four samples at a time over groups padded at the run's end, the recursions one sample
+// at a time. The run works on a copy of the engine's state, in locals (the output buffers could
+// otherwise alias it), and hands it back at the end.
+template <typename Q>
+struct EngineRun
 {
-    if (gateOpen || liftDb != 0.0f || ! voicingQuiet || ! (peakEnv < 1e-30f))
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (in0[i] != 0.0f || in1[i] != 0.0f)
-            return false;
+    Engine& engine;
+    const int n, quads;
 
-    // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
-    constexpr float nothing = 1e-30f;
-    const int watched = detectorHpfFreq >= 1.0f ? 7 : 3;
-    float* detector[] = { &peakEnv, &heldPeak, &slowEnv, &detectorHpf.s1[0], &detectorHpf.s1[1],
-                          &detectorHpf.s2[0], &detectorHpf.s2[1] };
-    for (int f = 0; f < watched; ++f)
-        if (! (std::abs (*detector[f]) < nothing))
-            return false;
-    for (int f = 0; f < watched; ++f)
-        *detector[f] = 0.0f;
-    for (float* f : { &transient, &crestPeak, &crestMeanSquare })
-        if (*f < nothing)
-            *f = 0.0f;
-    return true;
-}
+    // Per-sample values; pairs hold (channel 0, channel 1) side by side.
+    alignas (16) float in0[maxRun], in1[maxRun];
+    alignas (16) float gainIn[maxRun], dry0[maxRun], dry1[maxRun], dryGain[maxRun];
+    alignas (16) float detectorPairs[2 * maxRun], delayedPairs[2 * maxRun];
+    alignas (16) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
+    alignas (16) float levels[maxRun], transients[maxRun], gates[maxRun];
+    alignas (16) float aims[maxRun], falls[maxRun], lifts[maxRun], factors[maxRun];
+    alignas (16) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
+    alignas (16) float out0[maxRun], out1[maxRun];
+    // The glides of a gliding run, per sample.
+    alignas (16) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
 
-// The followers' laws with p = 0: every sample restarts the hold, and the transient measure
-// and the crest followers decay; every 16th sample since preparation moves the release rate.
-void Engine::restSilently (int n) noexcept
-{
-    float tr = transient, cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
-    const float trDecay = transientDecay, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
-    int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
-    for (int i = 0; i < n;)
+    // Detector and followers.
+    QuadBiquad<Q> hpf;
+    const bool filtered;
+    float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
+    int holdLeft;
+    int nextRateUpdate; // index in the run of the next release law update
+
+    // Gain computer and lift.
+    float transient;
+    bool gateOpen;
+    float liftDb;
+    float largestLift = 0.0f;
+
+    // Voicing.
+    QuadBiquad<Q> voicingIn, voicingOut;
+    bool voicingQuiet;
+    bool voiced = false; // the voicing filters ran in this run
+
+    EngineRun (Engine& e, int length) noexcept
+        : engine (e), n (length), quads ((length + 3) / 4),
+          hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf)), filtered (e.detectorHpfFreq >= 1.0f),
+          peakEnv (e.peakEnv), heldPeak (e.heldPeak), slowEnv (e.slowEnv), crestPeak (e.crestPeak),
+          crestMeanSquare (e.crestMeanSquare), autoRiseRate (e.autoRiseRate),
+          riseStep (e.autoRiseRate / (float) e.rate), holdLeft (e.holdLeft),
+          nextRateUpdate ((int) ((16u - (e.cadence & 15u)) & 15u)),
+          transient (e.transient), gateOpen (e.gateOpen), liftDb (e.liftDb),
+          voicingIn (pairOf<Q> (e.warmLowPass, e.biteHighPass)), voicingOut (pairOf<Q> (e.warmShelf, e.bitePeak)),
+          voicingQuiet (e.voicingQuiet)
     {
-        const int stop = std::min (n, nextUpdate + 1);
-        for (; i < stop; ++i)
-        {
-            tr = tr * trDecay;
-            cPeak = cPeak * cRel;
-            cMean = cCoeff * cMean;
-        }
-        if (i - 1 == nextUpdate)
-        {
-            rise = releaseRateStep (rise, cPeak, cMean);
-            nextUpdate += 16;
-        }
     }
-    transient = tr;
-    crestPeak = cPeak;
-    crestMeanSquare = cMean;
-    autoRiseRate = rise;
-    holdLeft = holdSamples;
-    level = -120.0f;
-    cadence += (std::uint32_t) n;
-}
 
-// The per-sample engine, in passes over the run so that each keeps its state in registers
-// and the work without feedback runs four samples at a time: the glides and the look-ahead
-// delay; the detector and its followers (which do not depend on the lift); the gain
-// computer, the lift and its voicing; the mix and output stage. Each sample's steps keep
-// their order and formulas; only independent work is regrouped.
-// Members live in locals for the run (the output buffers could otherwise alias them).
-template <bool stereo, bool gliding>
-float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
-{
-    constexpr int cap = 64, padded = 68;
-    constexpr int g64 = gliding ? padded : 1;
-    // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
-    alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
-    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[padded], ups[padded];
-    alignas (16) float voiced[4 * padded];
-    alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
-
-    const int quads = (n + 3) / 4; // four-sample groups, the last one padded
-    for (int i = 0; i < n; ++i)
+    // Hands the state back to the engine.
+    void finish() noexcept
     {
-        in0[i] = ch0[i];
-        in1[i] = stereo ? ch1[i] : ch0[i];
+        Engine& e = engine;
+        if (filtered)
+        {
+            alignas (16) float s1[4], s2[4];
+            hpf.s1.store (s1);
+            hpf.s2.store (s2);
+            e.detectorHpf.s1[0] = s1[0];
+            e.detectorHpf.s1[1] = s1[1];
+            e.detectorHpf.s2[0] = s2[0];
+            e.detectorHpf.s2[1] = s2[1];
+        }
+        e.peakEnv = peakEnv;
+        e.heldPeak = heldPeak;
+        e.holdLeft = holdLeft;
+        e.slowEnv = slowEnv;
+        e.crestPeak = crestPeak;
+        e.crestMeanSquare = crestMeanSquare;
+        e.autoRiseRate = autoRiseRate;
+        e.transient = transient;
+        e.gateOpen = gateOpen;
+        e.liftDb = liftDb;
+        e.voicingQuiet = voicingQuiet;
+        storeStates (voicingIn, e.warmLowPass, e.biteHighPass);
+        storeStates (voicingOut, e.warmShelf, e.bitePeak);
+        e.cadence += (std::uint32_t) n;
     }
-    for (int i = n; i < 4 * quads; ++i)
-        in0[i] = in1[i] = 0.0f;
 
     //==========================================================================
-    // Glides and look-ahead delay. When the run is no longer than the look-ahead, every
-    // sample it reads was written by an earlier run, so reading and writing can be done
-    // as whole blocks.
+    // Glides of the smoothed values and the look-ahead delay. When the run is no longer than
+    // the look-ahead, every sample it reads was written by an earlier run, so reading and
+    // writing can be done as whole blocks.
+    template <bool gliding>
+    void glideAndDelay (const float* ch0, const float* ch1) noexcept
     {
-        Smoothed cur = current;
-        const Smoothed tgt = target;
-        const float sc = smoothCoeff;
+        const float* src1 = ch1 != nullptr ? ch1 : ch0;
+        std::copy (ch0, ch0 + n, in0);
+        std::copy (src1, src1 + n, in1);
+        for (int i = n; i < 4 * quads; ++i)
+            in0[i] = in1[i] = 0.0f;
+
+        Smoothed cur = engine.current;
+        const Smoothed tgt = engine.target;
+        const float sc = engine.smoothCoeff;
         for (int i = 0; i < n; ++i)
         {
             if constexpr (gliding)
@@ -444,13 +394,13 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         }
         for (int i = n; i < 4 * quads; ++i)
             gainIn[i] = cur.inputGain;
-        current = cur;
+        engine.current = cur;
 
-        float* const dl = delayLeft.data();
-        float* const dr = delayRight.data();
-        float* const dg = delayGain.data();
-        const int size = delaySize;
-        int wp = writePos;
+        float* const dl = engine.delayLeft.data();
+        float* const dr = engine.delayRight.data();
+        float* const dg = engine.delayGain.data();
+        const int size = engine.delaySize;
+        int wp = engine.writePos;
         if (n < size)
         {
             auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
@@ -470,7 +420,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             const int readFrom = wp + 1 == size ? 0 : wp + 1;
             ring (dl, readFrom, nullptr, dry0, n, true);
             ring (dr, readFrom, nullptr, dry1, n, true);
-            ring (dg, readFrom, nullptr, gd, n, true);
+            ring (dg, readFrom, nullptr, dryGain, n, true);
             ring (dl, wp, in0, nullptr, n, false);
             ring (dr, wp, in1, nullptr, n, false);
             ring (dg, wp, gainIn, nullptr, n, false);
@@ -486,68 +436,97 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 wp = wp + 1 == size ? 0 : wp + 1;
                 dry0[i] = dl[wp];
                 dry1[i] = dr[wp];
-                gd[i] = dg[wp];
+                dryGain[i] = dg[wp];
             }
         }
-        writePos = wp;
+        engine.writePos = wp;
         for (int i = n; i < 4 * quads; ++i)
         {
             dry0[i] = dry1[i] = 0.0f;
-            gd[i] = 1.0f;
-        }
-    }
-
-    bool voicing = false;
-    float runLift = 0.0f;
-    if (restsOnSilence (in0, in1, n))
-        restSilently (n);
-    else
-    {
-    //==========================================================================
-    // Detector input: the undelayed, gained input.
-    {
-        for (int q = 0; q < quads; ++q)
-        {
-            const Quad g = Quad::load (gainIn + 4 * q);
-            const Quad u0 = Quad::load (in0 + 4 * q) * g, u1 = Quad::load (in1 + 4 * q) * g;
-            interleaveLow (u0, u1).store (pairs + 8 * q);
-            interleaveHigh (u0, u1).store (pairs + 8 * q + 4);
+            dryGain[i] = 1.0f;
         }
     }
 
     //==========================================================================
-    // Followers: peak hold and envelope, level, transient measure, crest followers and the
-    // release law's rate. None of them depends on the lift, so they run ahead of it.
-    alignas (16) float envs[padded], slows[padded], transients[padded], gates[padded], rises[cap];
-    const bool useHpf = detectorHpfFreq >= 1.0f;
-    QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
-    auto followers = [&] (auto filtered)
+    // True when the run's input is digital silence and the detector has decayed to nothing
+    // (values under 1e-30 count as nothing and are cleared, so that denormals cannot linger):
+    // the detector then sees 0, the level stays at -120 dB, the gate shut and the lift at
+    // exactly 0, and only the slow followers and the counters move.
+    bool restsOnSilence() noexcept
+    {
+        if (gateOpen || liftDb != 0.0f || ! voicingQuiet || ! (peakEnv < 1e-30f))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (in0[i] != 0.0f || in1[i] != 0.0f)
+                return false;
+
+        // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
+        constexpr float nothing = 1e-30f;
+        alignas (16) float s1[4], s2[4];
+        hpf.s1.store (s1);
+        hpf.s2.store (s2);
+        for (float v : { peakEnv, heldPeak, slowEnv })
+            if (! (std::abs (v) < nothing))
+                return false;
+        if (filtered)
+            for (float v : { s1[0], s1[1], s2[0], s2[1] })
+                if (! (std::abs (v) < nothing))
+                    return false;
+        peakEnv = heldPeak = slowEnv = 0.0f;
+        if (filtered)
+            hpf.s1 = hpf.s2 = Q::zero();
+        for (float* f : { &transient, &crestPeak, &crestMeanSquare })
+            if (*f < nothing)
+                *f = 0.0f;
+        return true;
+    }
+
+    //==========================================================================
+    // The detector's input: the undelayed input times the input gain, as pairs.
+    void detectorInput (int q) noexcept
+    {
+        const Q g = Q::load (gainIn + 4 * q);
+        const Q u0 = Q::load (in0 + 4 * q) * g, u1 = Q::load (in1 + 4 * q) * g;
+        interleaveLow (u0, u1).store (detectorPairs + 8 * q);
+        interleaveHigh (u0, u1).store (detectorPairs + 8 * q + 4);
+    }
+
+    // The lift's input: the delayed input times the gain it was taken with, as pairs.
+    void delayedInput (int q) noexcept
+    {
+        const Q g = Q::load (dryGain + 4 * q);
+        const Q d0 = Q::load (dry0 + 4 * q) * g, d1 = Q::load (dry1 + 4 * q) * g;
+        interleaveLow (d0, d1).store (delayedPairs + 8 * q);
+        interleaveHigh (d0, d1).store (delayedPairs + 8 * q + 4);
+    }
+
+    //==========================================================================
+    // Followers of samples [from, to): the linked detector through its high-pass, peak hold,
+    // envelope, slow envelope and the crest followers, and on every 16th sample since
+    // preparation (after that sample's lift) the release law's rate. None of them depends on
+    // the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
+    template <bool useHpf, bool silent>
+    void follow (int from, int to) noexcept
     {
         float pe = peakEnv, held = heldPeak, se = slowEnv;
-        float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
-        int hold = holdLeft;
-        const int holdLength = holdSamples;
-        const float pRel = peakRelease, sAtt = slowAttack, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
-        const float cMeanIn = 1.0f - crestMeanCoeff;
-        // The automatic release's largest rise per sample, in dB.
-        const float riseScale = (float) rate;
-        float riseStep = rise / riseScale;
-
-        // The release law's update falls on every 16th sample since preparation, after
-        // that sample's lift.
-        int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
-        for (int i = 0; i < n;)
+        float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate, step = riseStep;
+        int hold = holdLeft, next = nextRateUpdate;
+        const Engine& e = engine;
+        const int holdLength = e.holdSamples;
+        const float pRel = e.peakRelease, sAtt = e.slowAttack, cRel = e.crestPeakRelease, cCoeff = e.crestMeanCoeff;
+        const float cMeanIn = 1.0f - cCoeff;
+        const float riseScale = (float) e.rate;
+        for (int i = from; i < to; ++i)
         {
-            const int stop = std::min (n, nextUpdate + 1);
-            for (; i < stop; ++i)
+            float p = 0.0f;
+            if constexpr (! silent)
             {
-                // One linked detector: the larger magnitude of the two channels, through the
-                // high-pass when it is on.
-                float p;
-                if constexpr (decltype (filtered)::value)
-                    p = hpf.process (Quad::pairLow (pairs + 2 * i)).maxAbsLow();
+                // One linked detector: the larger magnitude of the two channels.
+                const Q x = Q::pairLow (detectorPairs + 2 * i);
+                if constexpr (useHpf)
+                    p = hpf.process (x).maxAbsLow();
                 else
-                    p = Quad::pairLow (pairs + 2 * i).maxAbsLow();
+                    p = x.maxAbsLow();
 
                 float h;
                 if (p >= held)
@@ -578,165 +557,124 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                     se = pe;
                 envs[i] = pe;
                 slows[i] = se;
-                rises[i] = riseStep;
-
-                if (p > cPeak)
-                    cPeak = p;
-                else
-                    cPeak = p + (cPeak - p) * cRel;
-                cMean = cCoeff * cMean + cMeanIn * p * p;
+                riseSteps[i] = step;
             }
 
-            if (i - 1 == nextUpdate)
+            if (p > cPeak)
+                cPeak = p;
+            else
+                cPeak = p + (cPeak - p) * cRel;
+            cMean = cCoeff * cMean + cMeanIn * p * p;
+
+            if (i == next)
             {
                 rise = releaseRateStep (rise, cPeak, cMean);
-                riseStep = rise / riseScale;
-                nextUpdate += 16;
+                step = rise / riseScale;
+                next += 16;
             }
         }
-
+        if constexpr (silent)
+            hold = holdLength; // p = 0 meets the held 0 on every sample
         peakEnv = pe;
         heldPeak = held;
-        holdLeft = hold;
         slowEnv = se;
         crestPeak = cPeak;
         crestMeanSquare = cMean;
         autoRiseRate = rise;
-        cadence += (std::uint32_t) n;
-    };
-    if (useHpf)
-    {
-        followers (std::true_type {});
-        alignas (16) float s1[4], s2[4];
-        hpf.s1.store (s1);
-        hpf.s2.store (s2);
-        detectorHpf.s1[0] = s1[0];
-        detectorHpf.s1[1] = s1[1];
-        detectorHpf.s2[0] = s2[0];
-        detectorHpf.s2[1] = s2[1];
+        riseStep = step;
+        holdLeft = hold;
+        nextRateUpdate = next;
+        if constexpr (! silent)
+            for (int i = to; i == n && i < 4 * quads; ++i)
+                envs[i] = slows[i] = 1.0f; // padding the level stage reads
     }
-    else
-        followers (std::false_type {});
-    for (int i = n; i < 4 * quads; ++i)
-        envs[i] = slows[i] = 1.0f;
 
     //==========================================================================
     // Level and the transient measure's raw value, four samples at a time; the second
     // logarithm only where a lane needs it (the envelope 1.94 dB or more above the slow one).
+    void measureLevel (int q) noexcept
     {
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), twenty = Quad::all (20.0f);
-        const Quad silent = Quad::all (0.000001f), quiet = Quad::all (0.00001f), onset = Quad::all (1.25f);
-        const Quad two = Quad::all (2.0f), six = Quad::all (6.0f), floorDb = Quad::all (-120.0f);
-        for (int q = 0; q < quads; ++q)
+        const Q zero = Q::zero(), one = Q::all (1.0f), twenty = Q::all (20.0f);
+        const Q silent = Q::all (0.000001f), quiet = Q::all (0.00001f), onset = Q::all (1.25f);
+        const Q pe = Q::load (envs + 4 * q), se = Q::load (slows + 4 * q);
+        const Q audible = greater (pe, silent);
+        const Q L = select (audible, twenty * log10Of (select (audible, pe, one)), Q::all (-120.0f));
+        L.store (levels + 4 * q);
+        const Q rising = both (greater (pe, onset * se), greater (pe, quiet));
+        Q t = zero;
+        if (rising.anyLane())
         {
-            const Quad pe = Quad::load (envs + 4 * q), se = Quad::load (slows + 4 * q);
-            const Quad audible = greater (pe, silent);
-            const Quad L = select (audible, twenty * log10Quad (select (audible, pe, one)), floorDb);
-            L.store (levels + 4 * q);
-            const Quad rising = both (greater (pe, onset * se), greater (pe, quiet));
-            Quad t = zero;
-            if (rising.anyLane())
-            {
-                const Quad slowDb = twenty * log10Quad (atLeast (se, silent));
-                t = select (rising, atMost (one, atLeast (((L - slowDb) - two) / six, zero)), zero);
-            }
-            t.store (transients + 4 * q);
+            const Q slowDb = twenty * log10Of (atLeast (se, silent));
+            t = select (rising, atMost (one, atLeast (((L - slowDb) - Q::all (2.0f)) / Q::all (6.0f), zero)), zero);
         }
+        t.store (transients + 4 * q);
     }
 
-    // Transient measure and the gate: the two short recursions on the level.
+    // Transient measure and the gate, the two short recursions on the level, over samples
+    // [from, to). On digital silence the raw measure is 0 and the gate stays shut.
+    template <bool silent>
+    void trackTransientAndGate (int from, int to) noexcept
     {
         float tr = transient;
         bool gate = gateOpen;
-        const float trDecay = transientDecay, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
-        for (int i = 0; i < n; ++i)
+        const float trDecay = engine.transientDecay, gateOn = engine.block.gateOnLevel, gateOff = engine.block.gateOffLevel;
+        for (int i = from; i < to; ++i)
         {
-            const float decayed = tr * trDecay, t = transients[i];
+            const float decayed = tr * trDecay, t = silent ? 0.0f : transients[i];
             tr = decayed < t ? t : decayed;
-            transients[i] = tr;
-
-            const float L = levels[i];
-            if (L > gateOn)
-                gate = true;
-            else if (L < gateOff)
-                gate = false;
-            gates[i] = gate ? 1.0f : 0.0f;
+            if constexpr (! silent)
+            {
+                transients[i] = tr;
+                const float L = levels[i];
+                if (L > gateOn)
+                    gate = true;
+                else if (L < gateOff)
+                    gate = false;
+                gates[i] = gate ? 1.0f : 0.0f;
+            }
         }
         transient = tr;
         gateOpen = gate;
-        level = levels[n - 1];
+        if constexpr (! silent)
+            for (int i = to; i == n && i < 4 * quads; ++i)
+            {
+                levels[i] = -120.0f;
+                transients[i] = gates[i] = 0.0f;
+            }
     }
 
-    //==========================================================================
-    // Gate, gain computer, Focus weighting, the lift's attack and release, and the lift
-    // signal a = (e^(lift) - 1) * d through the voicing filters. While the lift is 0 and the
-    // filters have rung out there is nothing to voice.
-    for (int q = 0; q < quads; ++q)
+    // Static lift and Focus weighting, and the falling lift's coefficient: they depend on the
+    // level, the gate and the transient measure only, so they are formed four samples at a
+    // time, every branch in every lane and the right one kept.
+    void computeStaticLift (int q) noexcept
     {
-        const Quad g = Quad::load (gd + 4 * q);
-        const Quad d0 = Quad::load (dry0 + 4 * q) * g, d1 = Quad::load (dry1 + 4 * q) * g;
-        interleaveLow (d0, d1).store (delayed + 8 * q);
-        interleaveHigh (d0, d1).store (delayed + 8 * q + 4);
-    }
-    for (int i = n; i < 4 * quads; ++i)
-    {
-        levels[i] = -120.0f;
-        transients[i] = gates[i] = 0.0f;
-    }
-
-    //==========================================================================
-    // Static lift and Focus weighting, and the falling lift's coefficient: they depend on
-    // the level, the gate and the transient measure only, so they are formed four samples
-    // at a time, every branch in every lane and the right one kept.
-    alignas (16) float aims[padded], falls[padded];
-    {
-        const Quad T = Quad::all (block.threshold), start = Quad::all (block.liftStart);
-        const Quad R = Quad::all (block.range), k = Quad::all (block.slope);
-        const Quad kneeTop = Quad::all (block.range + 1.5f), kneeBottom = Quad::all (block.range - 1.5f);
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), two = Quad::all (2.0f), three = Quad::all (3.0f);
-        const Quad minusThree = Quad::all (-3.0f), six = Quad::all (6.0f), eight = Quad::all (8.0f), twelve = Quad::all (12.0f);
-        const Quad sFocus = Quad::all (block.sustainFocus), aWeight = Quad::all (0.9f * block.attackFocus);
-        const bool sustainWeights = block.sustainFocus != 0.0f, attackWeights = block.attackFocus != 0.0f;
-        const Quad slowC = Quad::all (slowCoeff), fastLessSlow = Quad::all (fastCoeff - slowCoeff);
-        for (int q = 0; q < quads; ++q)
-        {
-            const Quad L = Quad::load (levels + 4 * q), tr = Quad::load (transients + 4 * q);
-            const Quad open = greater (Quad::load (gates + 4 * q), zero);
-
-            // Knee centred on the threshold.
-            const Quad e = T - L, e3 = e + three;
-            const Quad g0 = select (greaterOrEqual (e, three), k * e, select (greater (e, minusThree), k * e3 * e3 / twelve, zero));
-            // Range limit with its quadratic knee, then 0..R.
-            const Quad over = g0 - kneeBottom;
-            const Quad g1 = select (greater (g0, kneeTop), R, select (greater (g0, kneeBottom), g0 - over * over / six, g0));
-            const Quad g2 = atMost (R, atLeast (g1, zero));
-            // Fade-in above the lift start.
-            const Quad w = atMost (one, atLeast ((L - start) / eight, zero));
-            Quad G = g2 * w * w * (three - two * w);
-            if (sustainWeights)
-                G = G * (one - sFocus * tr);
-            if (attackWeights)
-                G = G * (one - aWeight * (one - tr));
-            select (both (open, notEqual (g2, zero)), G, zero).store (aims + 4 * q);
-            (slowC + tr * fastLessSlow).store (falls + 4 * q);
-        }
+        const auto& b = engine.block;
+        const LiftLaw<Q> law (b.threshold, b.slope, b.range, b.liftStart);
+        const Q zero = Q::zero(), one = Q::all (1.0f);
+        const Q L = Q::load (levels + 4 * q), tr = Q::load (transients + 4 * q);
+        const Q open = greater (Q::load (gates + 4 * q), zero);
+        Q G = law (L);
+        if (b.sustainFocus != 0.0f)
+            G = G * (one - Q::all (b.sustainFocus) * tr);
+        if (b.attackFocus != 0.0f)
+            G = G * (one - Q::all (0.9f * b.attackFocus) * (one - tr));
+        select (open, G, zero).store (aims + 4 * q);
+        (Q::all (engine.slowCoeff) + tr * Q::all (engine.fastCoeff - engine.slowCoeff)).store (falls + 4 * q);
     }
 
-    voicing = ! voicingQuiet;
+    // The lift's attack and release toward the static lift, over samples [from, to).
+    void smoothLift (int from, int to) noexcept
     {
-        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
-        QuadBiquad second = pairOf (warmShelf, bitePeak);
+        const Engine& e = engine;
         float lift = liftDb;
-        const float snapC = snapCoeff, relC = releaseCoeff;
-        const float aFocus = block.attackFocus;
+        const float snapC = e.snapCoeff, relC = e.releaseCoeff;
+        const float aFocus = e.block.attackFocus;
         // An Attack term of exactly 0 changes nothing.
         const bool attackWeights = aFocus != 0.0f;
-        const bool autoRelease = block.autoRelease;
-
-        for (int i = 0; i < n; ++i)
+        const bool autoRelease = e.block.autoRelease;
+        for (int i = from; i < to; ++i)
         {
             const float tr = transients[i], Gf = aims[i];
-
             if (lift > Gf)
                 lift = Gf + (lift - Gf) * falls[i];
             else if (! autoRelease)
@@ -746,113 +684,165 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             }
             else
             {
-                const float sum = lift + rises[i];
+                const float sum = lift + riseSteps[i];
                 const float r = Gf < sum ? Gf : sum;
                 if (attackWeights)
                 {
-                    const float q = Gf + (lift - Gf) * snapC;
-                    lift = r + aFocus * tr * ((r < q ? q : r) - r);
+                    const float qv = Gf + (lift - Gf) * snapC;
+                    lift = r + aFocus * tr * ((r < qv ? qv : r) - r);
                 }
                 else
                     lift = r;
             }
             if (lift < 0.00001f)
                 lift = 0.0f;
-            ups[i] = lift;
+            lifts[i] = lift;
         }
         liftDb = lift;
+        for (int i = to; i == n && i < 4 * quads; ++i)
+            lifts[i] = 0.0f;
+    }
 
-        // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
-        for (int i = n; i < 4 * quads; ++i)
-            ups[i] = 0.0f;
-        // The run's largest lift is taken here, off the recursion; padding lanes hold 0.
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), toNepers = Quad::all (0.115129255f);
-        Quad largest = zero;
-        for (int q = 0; q < quads; ++q)
+    // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
+    // The run's largest lift is taken here, off the recursion; padding lanes hold 0.
+    void liftFactor (int q) noexcept
+    {
+        const Q zero = Q::zero();
+        const Q l = Q::load (lifts + 4 * q);
+        largest = atLeast (largest, l);
+        const Q on = notEqual (l, zero);
+        if (on.anyLane())
+            select (on, expOf (Q::all (0.115129255f) * l) - Q::all (1.0f), zero).store (factors + 4 * q);
+        else
+            zero.store (factors + 4 * q);
+    }
+    Q largest = Q::zero();
+
+    // The voicing filters on the lift signal a = factor * d, over samples [from, to). Resting
+    // filters wake at the first sample with a lift and then keep running.
+    void voice (int from, int to) noexcept
+    {
+        int i = from;
+        const int end = std::min (to, n);
+        if (voicingQuiet && ! voiced)
         {
-            const Quad l = Quad::load (ups + 4 * q);
-            largest = atLeast (largest, l);
-            const Quad on = notEqual (l, zero);
-            if (on.anyLane())
-                select (on, expQuad (toNepers * l) - one, zero).store (ups + 4 * q);
+            for (; i < end && factors[i] == 0.0f; ++i)
+                Q::zero().store (voicings + 4 * i);
+            voiced = i < end;
         }
+        else
+            voiced = true;
+        if (voiced)
+            for (; i < end; ++i)
+                voicingOut.processShort (voicingIn.processShort (Q::all (factors[i]) * Q::pairTwice (delayedPairs + 2 * i))).store (voicings + 4 * i);
+        for (i = end; i < to; ++i)
+            Q::zero().store (voicings + 4 * i);
+    }
+
+    // Once the lift is 0 and the states have decayed to nothing, the filters rest.
+    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
+    void settleVoicing() noexcept
+    {
         alignas (16) float lanes[4];
         largest.store (lanes);
         for (float l : lanes)
-            runLift = runLift < l ? l : runLift;
-
-        // Resting filters wake at the first sample with a lift and then run to the end of the run.
-        int i = 0;
-        if (! voicing)
-        {
-            for (; i < n && ups[i] == 0.0f; ++i)
-                Quad::zero().store (voiced + 4 * i);
-            voicing = i < n;
-        }
-        for (; i < n; ++i)
-            second.processShort (first.processShort (Quad::all (ups[i]) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
-
-        // Once the lift is 0 and the states have decayed to nothing, the filters rest.
-        // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
-        voicingQuiet = runLift == 0.0f && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
-                       && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
+            largestLift = largestLift < l ? l : largestLift;
+        voicingQuiet = largestLift == 0.0f && voicingIn.s1.allBelow (1e-30f) && voicingIn.s2.allBelow (1e-30f)
+                       && voicingOut.s1.allBelow (1e-30f) && voicingOut.s2.allBelow (1e-30f);
         if (voicingQuiet)
-            first.s1 = first.s2 = second.s1 = second.s2 = Quad::zero();
-        storeStates (first, warmLowPass, biteHighPass);
-        storeStates (second, warmShelf, bitePeak);
-    }
-    for (int i = n; i < 4 * quads; ++i)
-    {
-        ups[i] = 0.0f;
-        Quad::zero().store (voiced + 4 * i);
+            voicingIn.s1 = voicingIn.s2 = voicingOut.s1 = voicingOut.s2 = Q::zero();
     }
 
     // Histogram: one level in every 32 samples of the running tick.
-    for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
-        if (levels[i] > -95.0f)
-            ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+    void countLevels (std::uint32_t learnTick) noexcept
+    {
+        for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
+            if (levels[i] > -95.0f)
+                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
     }
 
     //==========================================================================
     // Mix, output gain and bypass crossfade, four samples at a time.
+    template <bool gliding>
+    void mix (int q) noexcept
     {
-        const Smoothed cur = current;
-        const bool linkGain = gainModeOn > 0.5f;
-        const Quad floorGain = Quad::all (0.0001f), one = Quad::all (1.0f);
-        alignas (16) float out0[padded], out1[padded];
-        for (int q = 0; q < quads; ++q)
+        const Smoothed& cur = engine.current;
+        const int i = 4 * q;
+        const Q g = Q::load (dryGain + i);
+        const Q x0 = Q::load (dry0 + i), x1 = Q::load (dry1 + i);
+        const Q d0 = x0 * g, d1 = x1 * g;
+        Q y0 = d0, y1 = d1;
+        if (voiced)
         {
-            const int i = 4 * q;
-            const Quad g = Quad::load (gd + i);
-            const Quad x0 = Quad::load (dry0 + i), x1 = Quad::load (dry1 + i);
-            const Quad d0 = x0 * g, d1 = x1 * g;
-            Quad y0 = d0, y1 = d1;
-            if (voicing)
-            {
-                const Quad up = Quad::load (ups + i);
-                const Quad a0 = up * d0, a1 = up * d1;
-                Quad w0 = Quad::load (voiced + 4 * i), w1 = Quad::load (voiced + 4 * i + 4);
-                Quad b0 = Quad::load (voiced + 4 * i + 8), b1 = Quad::load (voiced + 4 * i + 12);
-                transpose (w0, w1, b0, b1); // now warm 0, warm 1, bite 0, bite 1 of four samples
-                const Quad warm = gliding ? Quad::load (warms + i) : Quad::all (cur.warm);
-                const Quad neutral = gliding ? Quad::load (neutrals + i) : Quad::all (cur.neutral);
-                const Quad bite = gliding ? Quad::load (bites + i) : Quad::all (cur.bite);
-                const Quad mix = gliding ? Quad::load (mixes + i) : Quad::all (cur.mix);
-                y0 = d0 + mix * ((warm * w0 + neutral * a0) + bite * b0);
-                y1 = d1 + mix * ((warm * w1 + neutral * a1) + bite * b1);
-            }
-            Quad outGain = gliding ? Quad::load (gainOut + i) : Quad::all (cur.outputGain);
-            if (linkGain)
-                outGain = outGain * (one / atLeast (g, floorGain));
-            const Quad blend = gliding ? Quad::load (blends + i) : Quad::all (cur.bypassBlend);
-            const Quad wet0 = y0 * outGain, wet1 = y1 * outGain;
-            (wet0 + (x0 - wet0) * blend).store (out0 + i);
-            (wet1 + (x1 - wet1) * blend).store (out1 + i);
+            const Q up = Q::load (factors + i);
+            const Q a0 = up * d0, a1 = up * d1;
+            Q w0 = Q::load (voicings + 4 * i), w1 = Q::load (voicings + 4 * i + 4);
+            Q b0 = Q::load (voicings + 4 * i + 8), b1 = Q::load (voicings + 4 * i + 12);
+            transpose (w0, w1, b0, b1); // now warm 0, warm 1, bite 0, bite 1 of four samples
+            const Q warm = gliding ? Q::load (warms + i) : Q::all (cur.warm);
+            const Q neutral = gliding ? Q::load (neutrals + i) : Q::all (cur.neutral);
+            const Q bite = gliding ? Q::load (bites + i) : Q::all (cur.bite);
+            const Q mixAmount = gliding ? Q::load (mixes + i) : Q::all (cur.mix);
+            y0 = d0 + mixAmount * ((warm * w0 + neutral * a0) + bite * b0);
+            y1 = d1 + mixAmount * ((warm * w1 + neutral * a1) + bite * b1);
         }
+        Q outGain = gliding ? Q::load (gainOut + i) : Q::all (cur.outputGain);
+        if (engine.gainModeOn > 0.5f)
+            outGain = outGain * (Q::all (1.0f) / atLeast (g, Q::all (0.0001f)));
+        const Q blend = gliding ? Q::load (blends + i) : Q::all (cur.bypassBlend);
+        const Q wet0 = y0 * outGain, wet1 = y1 * outGain;
+        (wet0 + (x0 - wet0) * blend).store (out0 + i);
+        (wet1 + (x1 - wet1) * blend).store (out1 + i);
+    }
+
+    void writeOutput (float* ch0, float* ch1) const noexcept
+    {
         std::copy (out0, out0 + n, ch0);
-        if constexpr (stereo)
+        if (ch1 != nullptr)
             std::copy (out1, out1 + n, ch1);
     }
-    return runLift;
+};
+
+template <bool gliding>
+float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+{
+    EngineRun<Quad> run (*this, n);
+    run.template glideAndDelay<gliding> (ch0, ch1);
+    const int quads = run.quads;
+
+    if (run.restsOnSilence())
+    {
+        run.template follow<false, true> (0, n);
+        run.template trackTransientAndGate<true> (0, n);
+        level = -120.0f;
+    }
+    else
+    {
+        for (int q = 0; q < quads; ++q)
+            run.detectorInput (q);
+        if (run.filtered)
+            run.template follow<true, false> (0, n);
+        else
+            run.template follow<false, false> (0, n);
+        for (int q = 0; q < quads; ++q)
+            run.measureLevel (q);
+        run.template trackTransientAndGate<false> (0, n);
+        level = run.levels[n - 1];
+        for (int q = 0; q < quads; ++q)
+            run.delayedInput (q);
+        for (int q = 0; q < quads; ++q)
+            run.computeStaticLift (q);
+        run.smoothLift (0, n);
+        for (int q = 0; q < quads; ++q)
+            run.liftFactor (q);
+        run.voice (0, 4 * quads);
+        run.settleVoicing();
+        run.countLevels (learnTick);
+    }
+    for (int q = 0; q < quads; ++q)
+        run.template mix<gliding> (q);
+    run.writeOutput (ch0, ch1);
+    run.finish();
+    return run.largestLift;
 }
 } // namespace kq

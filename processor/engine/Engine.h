@@ -66,6 +66,9 @@ struct EngineProbe;
 
 namespace kq
 {
+template <typename Q>
+struct EngineRun;
+
 // The upward compressor: look-ahead delay, linked peak detector, gain computer,
 // Character voicing of the added lift, mix, output gain and bypass crossfade.
 class Engine
@@ -155,12 +158,14 @@ private:
     // True while the lift is 0 and the voicing filters have rung out, so they can rest.
     bool voicingQuiet = true;
 
+    // One run's stages work on a copy of the state (see Engine.cpp).
+    template <typename Q>
+    friend struct EngineRun;
+
     void refreshRun();
     void refreshCoefficients();
-    bool restsOnSilence (const float* in0, const float* in1, int n) noexcept;
-    void restSilently (int n) noexcept;
 
-    template <bool stereo, bool gliding>
+    template <bool gliding>
     float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
 
     double coeffRate = 0.0;
