@@ -101,10 +101,8 @@ void Engine::prepare (double sampleRate, const Params& params)
     delaySize = lookahead + 1;
     writePos = 0;
 
-    beginBlock (params);
-    target = block.target;
-    current = target;
-    gainModeOn = block.gainModeOn;
+    takeParams (params);
+    current = block.target;
 
     delayLeft.assign ((size_t) delaySize, 0.0f);
     delayRight.assign ((size_t) delaySize, 0.0f);
@@ -140,11 +138,18 @@ void Engine::prepare (double sampleRate, const Params& params)
     bitePeak.reset();
     voicingQuiet = true;
     coeffRate = 0.0;
+    refreshBlock();
 
     learnBins.fill (0);
 }
 
-void Engine::beginBlock (const Params& p)
+void Engine::beginBlock (const Params& params)
+{
+    takeParams (params);
+    refreshBlock();
+}
+
+void Engine::takeParams (const Params& p)
 {
     block.target = smoothedFrom (p);
     block.gainModeOn = p.gainModeOn ? 1.0f : 0.0f;
@@ -179,8 +184,10 @@ void Engine::refreshCoefficients()
     releaseCoeff = onePole (rate, block.fixedReleaseMs * 0.001);
 }
 
-void Engine::refreshRun()
+void Engine::refreshBlock()
 {
+    target = block.target;
+    gainModeOn = block.gainModeOn;
     if (std::abs (block.hpf - detectorHpfFreq) > 0.5f)
     {
         detectorHpfFreq = block.hpf;
@@ -188,6 +195,14 @@ void Engine::refreshRun()
             detectorHpf.setHighPass (rate, block.hpf);
     }
     refreshCoefficients();
+
+    // A smoother whose step leaves it where it is stays there until its target moves, and
+    // targets move only here.
+    const float* cur = &current.inputGain;
+    const float* tgt = &target.inputGain;
+    gliding = false;
+    for (int f = 0; f < 7; ++f)
+        gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
 }
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
@@ -207,17 +222,6 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         }
         return lift;
     }
-
-    target = block.target;
-    gainModeOn = block.gainModeOn;
-    refreshRun();
-
-    // A smoother whose step leaves it where it is stays there for the whole run.
-    const float* cur = &current.inputGain;
-    const float* tgt = &target.inputGain;
-    bool gliding = false;
-    for (int f = 0; f < 7; ++f)
-        gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
 
     return gliding ? runSamples<true> (ch0, ch1, n, learnTick) : runSamples<false> (ch0, ch1, n, learnTick);
 }

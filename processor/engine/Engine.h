@@ -133,7 +133,7 @@ public:
     std::array<std::uint32_t, 96> learnBins {};
 
 private:
-    // Per-block values (from beginBlock).
+    // Per-block values from the parameters.
     struct Block
     {
         Smoothed target;
@@ -162,7 +162,11 @@ private:
     template <typename Q>
     friend struct EngineRun;
 
-    void refreshRun();
+    // True while some smoothed value still moves toward its target in this block.
+    bool gliding = false;
+
+    void takeParams (const Params& params);
+    void refreshBlock();
     void refreshCoefficients();
 
     template <bool gliding>
