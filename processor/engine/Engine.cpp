@@ -276,16 +276,75 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 } // namespace
 
 //==============================================================================
-// One run of at most 64 samples in stages, each named after its step of the per-sample
-// engine. Every stage keeps the order and the formulas of its steps; stages without feedback
-// run four samples at a time over groups padded at the run's end, the recursions one sample
-// at a time. The run works on a copy of the engine's state, in locals (the output buffers could
-// otherwise alias it), and hands it back at the end.
+// One run of at most 64 samples in stages, each named after its steps of the per-sample engine.
+// Every stage keeps the order and the formulas of its steps. Stages without feedback work on
+// groups of four samples at once (the last group padded); the recursions (followers, transient
+// and gate, lift, voicing) go one sample at a time through a group. The stages run in two
+// passes over the groups: the detector (followers, level, transient measure and gate), then the
+// lift (static lift, lift smoothing and factor, voicing, mix). Within a pass each stage works
+// one group behind the stage before it, so that the recursions of different groups overlap
+// instead of waiting on each other.
+//
+// Each pass keeps the state it carries and the laws' constants in locals (the run's buffers,
+// written four floats at a time, could otherwise alias them), and hands the state back at its
+// end; the run hands everything back to the engine at the end.
 template <typename Q>
 struct EngineRun
 {
+    // The laws' constants for the run.
+    struct Laws
+    {
+        int holdLength;
+        float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
+        float transientDecay, gateOn, gateOff;
+        LiftLaw<Q> law;
+        float sustainFocus, attackFocus, attackWeight;
+        float slowCoeff, fastLessSlow, snapCoeff, releaseCoeff;
+        bool autoRelease;
+        QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
+
+        explicit Laws (const Engine& e) noexcept
+            : holdLength (e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
+              crestRelease (e.crestPeakRelease), crestCoeff (e.crestMeanCoeff), crestIn (1.0f - e.crestMeanCoeff),
+              riseScale ((float) e.rate), transientDecay (e.transientDecay),
+              gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
+              law (e.block.threshold, e.block.slope, e.block.range, e.block.liftStart),
+              sustainFocus (e.block.sustainFocus), attackFocus (e.block.attackFocus), attackWeight (0.9f * e.block.attackFocus),
+              slowCoeff (e.slowCoeff), fastLessSlow (e.fastCoeff - e.slowCoeff), snapCoeff (e.snapCoeff),
+              releaseCoeff (e.releaseCoeff), autoRelease (e.block.autoRelease),
+              hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf)), voicingIn (pairOf<Q> (e.warmLowPass, e.biteHighPass)),
+              voicingOut (pairOf<Q> (e.warmShelf, e.bitePeak))
+        {
+        }
+    };
+
+    // What the detector pass carries from sample to sample.
+    struct Detector
+    {
+        Q s1, s2; // the high-pass state
+        float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
+        int holdLeft;
+        int nextRateUpdate; // index in the run of the next release law update
+        float transient;
+        bool gateOpen;
+    };
+
+    // What the lift pass carries.
+    struct Lift
+    {
+        float liftDb;
+        Q largest; // the run's largest lift so far, per lane
+        Q in1, in2, out1, out2; // the voicing filters' states
+        bool quiet; // the voicing filters rested at the run's start
+        bool voiced; // the voicing filters run (from the first sample with a lift when they rested)
+    };
+
     Engine& engine;
-    const int n, quads;
+    const int n, quads, fullGroups;
+    const Laws laws;
+    const bool filtered;
+    Detector detector;
+    Lift lift;
 
     // Per-sample values; pairs hold (channel 0, channel 1) side by side.
     alignas (16) float in0[maxRun], in1[maxRun];
@@ -299,66 +358,21 @@ struct EngineRun
     // The glides of a gliding run, per sample.
     alignas (16) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
 
-    // Detector and followers.
-    QuadBiquad<Q> hpf;
-    const bool filtered;
-    float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
-    int holdLeft;
-    int nextRateUpdate; // index in the run of the next release law update
-
-    // Gain computer and lift.
-    float transient;
-    bool gateOpen;
-    float liftDb;
-    float largestLift = 0.0f;
-
-    // Voicing.
-    QuadBiquad<Q> voicingIn, voicingOut;
-    bool voicingQuiet;
-    bool voiced = false; // the voicing filters ran in this run
-
     EngineRun (Engine& e, int length) noexcept
-        : engine (e), n (length), quads ((length + 3) / 4),
-          hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf)), filtered (e.detectorHpfFreq >= 1.0f),
-          peakEnv (e.peakEnv), heldPeak (e.heldPeak), slowEnv (e.slowEnv), crestPeak (e.crestPeak),
-          crestMeanSquare (e.crestMeanSquare), autoRiseRate (e.autoRiseRate),
-          riseStep (e.autoRiseRate / (float) e.rate), holdLeft (e.holdLeft),
-          nextRateUpdate ((int) ((16u - (e.cadence & 15u)) & 15u)),
-          transient (e.transient), gateOpen (e.gateOpen), liftDb (e.liftDb),
-          voicingIn (pairOf<Q> (e.warmLowPass, e.biteHighPass)), voicingOut (pairOf<Q> (e.warmShelf, e.bitePeak)),
-          voicingQuiet (e.voicingQuiet)
+        : engine (e), n (length), quads ((length + 3) / 4), fullGroups (length / 4), laws (e),
+          filtered (e.detectorHpfFreq >= 1.0f),
+          detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
+                     e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
+                     e.autoRiseRate / (float) e.rate, e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
+                     e.transient, e.gateOpen },
+          lift { e.liftDb, Q::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
+                 e.voicingQuiet, ! e.voicingQuiet }
     {
     }
 
-    // Hands the state back to the engine.
-    void finish() noexcept
-    {
-        Engine& e = engine;
-        if (filtered)
-        {
-            alignas (16) float s1[4], s2[4];
-            hpf.s1.store (s1);
-            hpf.s2.store (s2);
-            e.detectorHpf.s1[0] = s1[0];
-            e.detectorHpf.s1[1] = s1[1];
-            e.detectorHpf.s2[0] = s2[0];
-            e.detectorHpf.s2[1] = s2[1];
-        }
-        e.peakEnv = peakEnv;
-        e.heldPeak = heldPeak;
-        e.holdLeft = holdLeft;
-        e.slowEnv = slowEnv;
-        e.crestPeak = crestPeak;
-        e.crestMeanSquare = crestMeanSquare;
-        e.autoRiseRate = autoRiseRate;
-        e.transient = transient;
-        e.gateOpen = gateOpen;
-        e.liftDb = liftDb;
-        e.voicingQuiet = voicingQuiet;
-        storeStates (voicingIn, e.warmLowPass, e.biteHighPass);
-        storeStates (voicingOut, e.warmShelf, e.bitePeak);
-        e.cadence += (std::uint32_t) n;
-    }
+    // The number of samples in group q: 4, except in a last group that the run's end cuts.
+    int span (int q) const noexcept { return q < fullGroups ? 4 : n - 4 * q; }
+    bool lastGroup (int q) const noexcept { return q == quads - 1; }
 
     //==========================================================================
     // Glides of the smoothed values and the look-ahead delay. When the run is no longer than
@@ -458,7 +472,8 @@ struct EngineRun
     // exactly 0, and only the slow followers and the counters move.
     bool restsOnSilence() noexcept
     {
-        if (gateOpen || liftDb != 0.0f || ! voicingQuiet || ! (peakEnv < 1e-30f))
+        Detector& d = detector;
+        if (d.gateOpen || lift.liftDb != 0.0f || ! lift.quiet || ! (d.peakEnv < 1e-30f))
             return false;
         for (int i = 0; i < n; ++i)
             if (in0[i] != 0.0f || in1[i] != 0.0f)
@@ -466,27 +481,22 @@ struct EngineRun
 
         // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
         constexpr float nothing = 1e-30f;
-        alignas (16) float s1[4], s2[4];
-        hpf.s1.store (s1);
-        hpf.s2.store (s2);
-        for (float v : { peakEnv, heldPeak, slowEnv })
+        for (float v : { d.peakEnv, d.heldPeak, d.slowEnv })
             if (! (std::abs (v) < nothing))
                 return false;
+        if (filtered && ! (d.s1.allBelow (nothing) && d.s2.allBelow (nothing)))
+            return false;
+        d.peakEnv = d.heldPeak = d.slowEnv = 0.0f;
         if (filtered)
-            for (float v : { s1[0], s1[1], s2[0], s2[1] })
-                if (! (std::abs (v) < nothing))
-                    return false;
-        peakEnv = heldPeak = slowEnv = 0.0f;
-        if (filtered)
-            hpf.s1 = hpf.s2 = Q::zero();
-        for (float* f : { &transient, &crestPeak, &crestMeanSquare })
+            d.s1 = d.s2 = Q::zero();
+        for (float* f : { &d.transient, &d.crestPeak, &d.crestMeanSquare })
             if (*f < nothing)
                 *f = 0.0f;
         return true;
     }
 
     //==========================================================================
-    // The detector's input: the undelayed input times the input gain, as pairs.
+    // The detector's input of group q: the undelayed input times the input gain, as pairs.
     void detectorInput (int q) noexcept
     {
         const Q g = Q::load (gainIn + 4 * q);
@@ -495,32 +505,14 @@ struct EngineRun
         interleaveHigh (u0, u1).store (detectorPairs + 8 * q + 4);
     }
 
-    // The lift's input: the delayed input times the gain it was taken with, as pairs.
-    void delayedInput (int q) noexcept
-    {
-        const Q g = Q::load (dryGain + 4 * q);
-        const Q d0 = Q::load (dry0 + 4 * q) * g, d1 = Q::load (dry1 + 4 * q) * g;
-        interleaveLow (d0, d1).store (delayedPairs + 8 * q);
-        interleaveHigh (d0, d1).store (delayedPairs + 8 * q + 4);
-    }
-
-    //==========================================================================
-    // Followers of samples [from, to): the linked detector through its high-pass, peak hold,
-    // envelope, slow envelope and the crest followers, and on every 16th sample since
-    // preparation (after that sample's lift) the release law's rate. None of them depends on
-    // the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
+    // Followers of the count samples of group q: the linked detector through its high-pass,
+    // peak hold, envelope, slow envelope and the crest followers, and on every 16th sample
+    // since preparation (after that sample's lift) the release law's rate. None of them depends
+    // on the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
     template <bool useHpf, bool silent>
-    void follow (int from, int to) noexcept
+    [[gnu::always_inline]] void follow (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        float pe = peakEnv, held = heldPeak, se = slowEnv;
-        float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate, step = riseStep;
-        int hold = holdLeft, next = nextRateUpdate;
-        const Engine& e = engine;
-        const int holdLength = e.holdSamples;
-        const float pRel = e.peakRelease, sAtt = e.slowAttack, cRel = e.crestPeakRelease, cCoeff = e.crestMeanCoeff;
-        const float cMeanIn = 1.0f - cCoeff;
-        const float riseScale = (float) e.rate;
-        for (int i = from; i < to; ++i)
+        for (int i = 4 * q; i < 4 * q + count; ++i)
         {
             float p = 0.0f;
             if constexpr (! silent)
@@ -528,74 +520,51 @@ struct EngineRun
                 // One linked detector: the larger magnitude of the two channels.
                 const Q x = Q::pairLow (detectorPairs + 2 * i);
                 if constexpr (useHpf)
-                    p = hpf.process (x).maxAbsLow();
+                    p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLow();
                 else
                     p = x.maxAbsLow();
 
-                float h;
-                if (p >= held)
-                {
-                    held = p;
-                    hold = holdLength;
-                    h = p;
-                }
-                else if (hold > 0)
-                {
-                    --hold;
-                    h = held;
-                }
-                else
-                {
-                    held = p;
-                    h = p;
-                }
+                // Peak hold: a new peak restarts the hold; while the hold runs the held peak
+                // stands, after it the detector follows p; the held peak becomes h. (Both are
+                // at least 0, so the larger of p and 0 is p.)
+                const int holding = d.holdLeft > 0 ? 1 : 0;
+                const int freshMask = -(int) (p >= d.heldPeak);
+                const float standing = d.heldPeak * (float) holding;
+                const float h = standing < p ? p : standing;
+                d.heldPeak = h;
+                d.holdLeft = (k.holdLength & freshMask) | ((d.holdLeft - holding) & ~freshMask);
 
-                if (h > pe)
-                    pe = h;
-                else
-                    pe = h + (pe - h) * pRel;
-
-                if (pe > se)
-                    se = pe + (se - pe) * sAtt;
-                else
-                    se = pe;
-                envs[i] = pe;
-                slows[i] = se;
-                riseSteps[i] = step;
+                // Envelope with an instant attack: the release step lands at or below h exactly
+                // when h is above the envelope. The slow envelope likewise, mirrored.
+                const float released = h + (d.peakEnv - h) * k.peakRelease;
+                d.peakEnv = released < h ? h : released;
+                const float risen = d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack;
+                d.slowEnv = d.peakEnv < risen ? d.peakEnv : risen;
+                envs[i] = d.peakEnv;
+                slows[i] = d.slowEnv;
+                riseSteps[i] = d.riseStep;
             }
 
-            if (p > cPeak)
-                cPeak = p;
-            else
-                cPeak = p + (cPeak - p) * cRel;
-            cMean = cCoeff * cMean + cMeanIn * p * p;
+            const float crestReleased = p + (d.crestPeak - p) * k.crestRelease;
+            d.crestPeak = crestReleased < p ? p : crestReleased;
+            d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
 
-            if (i == next)
+            if (i == d.nextRateUpdate)
             {
-                rise = releaseRateStep (rise, cPeak, cMean);
-                step = rise / riseScale;
-                next += 16;
+                d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak, d.crestMeanSquare);
+                d.riseStep = d.autoRiseRate / k.riseScale;
+                d.nextRateUpdate += 16;
             }
         }
         if constexpr (silent)
-            hold = holdLength; // p = 0 meets the held 0 on every sample
-        peakEnv = pe;
-        heldPeak = held;
-        slowEnv = se;
-        crestPeak = cPeak;
-        crestMeanSquare = cMean;
-        autoRiseRate = rise;
-        riseStep = step;
-        holdLeft = hold;
-        nextRateUpdate = next;
+            d.holdLeft = k.holdLength; // p = 0 meets the held 0 on every sample
         if constexpr (! silent)
-            for (int i = to; i == n && i < 4 * quads; ++i)
+            for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
                 envs[i] = slows[i] = 1.0f; // padding the level stage reads
     }
 
-    //==========================================================================
-    // Level and the transient measure's raw value, four samples at a time; the second
-    // logarithm only where a lane needs it (the envelope 1.94 dB or more above the slow one).
+    // Level and the transient measure's raw value of group q; the second logarithm only where
+    // a lane needs it (the envelope 1.94 dB or more above the slow one).
     void measureLevel (int q) noexcept
     {
         const Q zero = Q::zero(), one = Q::all (1.0f), twenty = Q::all (20.0f);
@@ -614,169 +583,140 @@ struct EngineRun
         t.store (transients + 4 * q);
     }
 
-    // Transient measure and the gate, the two short recursions on the level, over samples
-    // [from, to). On digital silence the raw measure is 0 and the gate stays shut.
+    // Transient measure and the gate of the count samples of group q, the two short recursions
+    // on the level. On digital silence the raw measure is 0 and the gate stays shut.
     template <bool silent>
-    void trackTransientAndGate (int from, int to) noexcept
+    [[gnu::always_inline]] void trackTransientAndGate (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        float tr = transient;
-        bool gate = gateOpen;
-        const float trDecay = engine.transientDecay, gateOn = engine.block.gateOnLevel, gateOff = engine.block.gateOffLevel;
-        for (int i = from; i < to; ++i)
+        for (int i = 4 * q; i < 4 * q + count; ++i)
         {
-            const float decayed = tr * trDecay, t = silent ? 0.0f : transients[i];
-            tr = decayed < t ? t : decayed;
+            const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
+            d.transient = decayed < t ? t : decayed;
             if constexpr (! silent)
             {
-                transients[i] = tr;
+                transients[i] = d.transient;
                 const float L = levels[i];
-                if (L > gateOn)
-                    gate = true;
-                else if (L < gateOff)
-                    gate = false;
-                gates[i] = gate ? 1.0f : 0.0f;
+                if (L > k.gateOn)
+                    d.gateOpen = true;
+                else if (L < k.gateOff)
+                    d.gateOpen = false;
+                gates[i] = d.gateOpen ? 1.0f : 0.0f;
             }
         }
-        transient = tr;
-        gateOpen = gate;
         if constexpr (! silent)
-            for (int i = to; i == n && i < 4 * quads; ++i)
+            for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
             {
                 levels[i] = -120.0f;
                 transients[i] = gates[i] = 0.0f;
             }
     }
 
-    // Static lift and Focus weighting, and the falling lift's coefficient: they depend on the
-    // level, the gate and the transient measure only, so they are formed four samples at a
-    // time, every branch in every lane and the right one kept.
-    void computeStaticLift (int q) noexcept
+    // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
+    // depend on the level, the gate and the transient measure only, so they are formed four
+    // samples at a time, every branch in every lane and the right one kept.
+    [[gnu::always_inline]] void computeStaticLift (const Laws& k, int q) noexcept
     {
-        const auto& b = engine.block;
-        const LiftLaw<Q> law (b.threshold, b.slope, b.range, b.liftStart);
         const Q zero = Q::zero(), one = Q::all (1.0f);
         const Q L = Q::load (levels + 4 * q), tr = Q::load (transients + 4 * q);
         const Q open = greater (Q::load (gates + 4 * q), zero);
-        Q G = law (L);
-        if (b.sustainFocus != 0.0f)
-            G = G * (one - Q::all (b.sustainFocus) * tr);
-        if (b.attackFocus != 0.0f)
-            G = G * (one - Q::all (0.9f * b.attackFocus) * (one - tr));
+        Q G = k.law (L);
+        if (k.sustainFocus != 0.0f)
+            G = G * (one - Q::all (k.sustainFocus) * tr);
+        if (k.attackFocus != 0.0f)
+            G = G * (one - Q::all (k.attackWeight) * (one - tr));
         select (open, G, zero).store (aims + 4 * q);
-        (Q::all (engine.slowCoeff) + tr * Q::all (engine.fastCoeff - engine.slowCoeff)).store (falls + 4 * q);
+        (Q::all (k.slowCoeff) + tr * Q::all (k.fastLessSlow)).store (falls + 4 * q);
     }
 
-    // The lift's attack and release toward the static lift, over samples [from, to).
-    void smoothLift (int from, int to) noexcept
+    // The lift's attack and release toward the static lift, over the count samples of group q.
+    [[gnu::always_inline]] void smoothLift (Lift& s, const Laws& k, int q, int count) noexcept
     {
-        const Engine& e = engine;
-        float lift = liftDb;
-        const float snapC = e.snapCoeff, relC = e.releaseCoeff;
-        const float aFocus = e.block.attackFocus;
+        float l = s.liftDb;
         // An Attack term of exactly 0 changes nothing.
-        const bool attackWeights = aFocus != 0.0f;
-        const bool autoRelease = e.block.autoRelease;
-        for (int i = from; i < to; ++i)
+        const bool attackWeights = k.attackFocus != 0.0f;
+        for (int i = 4 * q; i < 4 * q + count; ++i)
         {
             const float tr = transients[i], Gf = aims[i];
-            if (lift > Gf)
-                lift = Gf + (lift - Gf) * falls[i];
-            else if (! autoRelease)
+            if (l > Gf)
+                l = Gf + (l - Gf) * falls[i];
+            else if (! k.autoRelease)
             {
-                const float c = attackWeights ? relC + aFocus * tr * (snapC - relC) : relC;
-                lift = Gf + (lift - Gf) * c;
+                const float c = attackWeights ? k.releaseCoeff + k.attackFocus * tr * (k.snapCoeff - k.releaseCoeff) : k.releaseCoeff;
+                l = Gf + (l - Gf) * c;
             }
             else
             {
-                const float sum = lift + riseSteps[i];
+                const float sum = l + riseSteps[i];
                 const float r = Gf < sum ? Gf : sum;
                 if (attackWeights)
                 {
-                    const float qv = Gf + (lift - Gf) * snapC;
-                    lift = r + aFocus * tr * ((r < qv ? qv : r) - r);
+                    const float qv = Gf + (l - Gf) * k.snapCoeff;
+                    l = r + k.attackFocus * tr * ((r < qv ? qv : r) - r);
                 }
                 else
-                    lift = r;
+                    l = r;
             }
-            if (lift < 0.00001f)
-                lift = 0.0f;
-            lifts[i] = lift;
+            if (l < 0.00001f)
+                l = 0.0f;
+            lifts[i] = l;
         }
-        liftDb = lift;
-        for (int i = to; i == n && i < 4 * quads; ++i)
+        s.liftDb = l;
+        for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
             lifts[i] = 0.0f;
     }
 
-    // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
-    // The run's largest lift is taken here, off the recursion; padding lanes hold 0.
-    void liftFactor (int q) noexcept
+    // The lift signal's factor e^(lift) - 1 of group q; 0 where the lift is. The run's largest
+    // lift is taken here, off the recursion; padding lanes hold 0.
+    [[gnu::always_inline]] void liftFactor (Lift& s, int q) noexcept
     {
         const Q zero = Q::zero();
         const Q l = Q::load (lifts + 4 * q);
-        largest = atLeast (largest, l);
+        s.largest = atLeast (s.largest, l);
         const Q on = notEqual (l, zero);
         if (on.anyLane())
             select (on, expOf (Q::all (0.115129255f) * l) - Q::all (1.0f), zero).store (factors + 4 * q);
         else
             zero.store (factors + 4 * q);
     }
-    Q largest = Q::zero();
 
-    // The voicing filters on the lift signal a = factor * d, over samples [from, to). Resting
-    // filters wake at the first sample with a lift and then keep running.
-    void voice (int from, int to) noexcept
+    // The voicing filters on the lift signal a = factor * d over the count samples of group q.
+    // Resting filters wake at the first sample with a lift and then keep running.
+    [[gnu::always_inline]] void voice (Lift& s, const Laws& k, int q, int count) noexcept
     {
-        int i = from;
-        const int end = std::min (to, n);
-        if (voicingQuiet && ! voiced)
+        const int end = 4 * q + count;
+        int i = 4 * q;
+        if (! s.voiced)
         {
             for (; i < end && factors[i] == 0.0f; ++i)
                 Q::zero().store (voicings + 4 * i);
-            voiced = i < end;
+            s.voiced = i < end;
         }
-        else
-            voiced = true;
-        if (voiced)
+        if (s.voiced)
+        {
+            const Q g = Q::load (dryGain + 4 * q);
+            const Q d0 = Q::load (dry0 + 4 * q) * g, d1 = Q::load (dry1 + 4 * q) * g;
+            interleaveLow (d0, d1).store (delayedPairs + 8 * q);
+            interleaveHigh (d0, d1).store (delayedPairs + 8 * q + 4);
             for (; i < end; ++i)
-                voicingOut.processShort (voicingIn.processShort (Q::all (factors[i]) * Q::pairTwice (delayedPairs + 2 * i))).store (voicings + 4 * i);
-        for (i = end; i < to; ++i)
+            {
+                const Q a = Q::all (factors[i]) * Q::pairTwice (delayedPairs + 2 * i);
+                k.voicingOut.processShortWith (s.out1, s.out2, k.voicingIn.processShortWith (s.in1, s.in2, a)).store (voicings + 4 * i);
+            }
+        }
+        for (i = end; lastGroup (q) && i < 4 * quads; ++i)
             Q::zero().store (voicings + 4 * i);
     }
 
-    // Once the lift is 0 and the states have decayed to nothing, the filters rest.
-    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
-    void settleVoicing() noexcept
-    {
-        alignas (16) float lanes[4];
-        largest.store (lanes);
-        for (float l : lanes)
-            largestLift = largestLift < l ? l : largestLift;
-        voicingQuiet = largestLift == 0.0f && voicingIn.s1.allBelow (1e-30f) && voicingIn.s2.allBelow (1e-30f)
-                       && voicingOut.s1.allBelow (1e-30f) && voicingOut.s2.allBelow (1e-30f);
-        if (voicingQuiet)
-            voicingIn.s1 = voicingIn.s2 = voicingOut.s1 = voicingOut.s2 = Q::zero();
-    }
-
-    // Histogram: one level in every 32 samples of the running tick.
-    void countLevels (std::uint32_t learnTick) noexcept
-    {
-        for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
-            if (levels[i] > -95.0f)
-                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
-    }
-
-    //==========================================================================
-    // Mix, output gain and bypass crossfade, four samples at a time.
+    // Mix, output gain and bypass crossfade of group q.
     template <bool gliding>
-    void mix (int q) noexcept
+    [[gnu::always_inline]] void mix (const Lift& s, const Smoothed& cur, bool linkGain, int q) noexcept
     {
-        const Smoothed& cur = engine.current;
         const int i = 4 * q;
         const Q g = Q::load (dryGain + i);
         const Q x0 = Q::load (dry0 + i), x1 = Q::load (dry1 + i);
         const Q d0 = x0 * g, d1 = x1 * g;
         Q y0 = d0, y1 = d1;
-        if (voiced)
+        if (s.voiced)
         {
             const Q up = Q::load (factors + i);
             const Q a0 = up * d0, a1 = up * d1;
@@ -791,12 +731,118 @@ struct EngineRun
             y1 = d1 + mixAmount * ((warm * w1 + neutral * a1) + bite * b1);
         }
         Q outGain = gliding ? Q::load (gainOut + i) : Q::all (cur.outputGain);
-        if (engine.gainModeOn > 0.5f)
+        if (linkGain)
             outGain = outGain * (Q::all (1.0f) / atLeast (g, Q::all (0.0001f)));
         const Q blend = gliding ? Q::load (blends + i) : Q::all (cur.bypassBlend);
         const Q wet0 = y0 * outGain, wet1 = y1 * outGain;
         (wet0 + (x0 - wet0) * blend).store (out0 + i);
         (wet1 + (x1 - wet1) * blend).store (out1 + i);
+    }
+
+    //==========================================================================
+    // The detector pass: followers, level, transient measure and gate. A stage that loads four
+    // values which a recursion stored one by one comes two groups later, when those stores
+    // have long been written (a wide load of narrow stores still in flight would wait for them).
+    template <bool useHpf>
+    void detect() noexcept
+    {
+        const Laws k = laws;
+        Detector d = detector;
+        for (int s = 0; s < quads + 2; ++s)
+        {
+            if (s < quads)
+            {
+                detectorInput (s);
+                if (s < fullGroups)
+                    follow<useHpf, false> (d, k, s, 4);
+                else
+                    follow<useHpf, false> (d, k, s, n - 4 * s);
+            }
+            if (const int q = s - 2; q >= 0)
+            {
+                measureLevel (q);
+                if (q < fullGroups)
+                    trackTransientAndGate<false> (d, k, q, 4);
+                else
+                    trackTransientAndGate<false> (d, k, q, n - 4 * q);
+            }
+        }
+        detector = d;
+    }
+
+    // The lift pass: static lift, lift smoothing and factor, voicing, mix.
+    template <bool gliding>
+    void applyLift() noexcept
+    {
+        const Laws k = laws;
+        Lift s = lift;
+        const Smoothed cur = engine.current;
+        const bool linkGain = engine.gainModeOn > 0.5f;
+        for (int step = 0; step < quads + 3; ++step)
+        {
+            if (step < quads)
+                computeStaticLift (k, step);
+            if (const int q = step - 1; q >= 0 && q < quads)
+            {
+                if (q < fullGroups)
+                    smoothLift (s, k, q, 4);
+                else
+                    smoothLift (s, k, q, n - 4 * q);
+            }
+            if (const int q = step - 3; q >= 0)
+            {
+                liftFactor (s, q);
+                if (q < fullGroups)
+                    voice (s, k, q, 4);
+                else
+                    voice (s, k, q, n - 4 * q);
+                mix<gliding> (s, cur, linkGain, q);
+            }
+        }
+        lift = s;
+    }
+
+    // On digital silence: the followers and the transient measure decay, and the output is the
+    // delayed input through the output stage.
+    template <bool gliding>
+    void restSilently() noexcept
+    {
+        const Laws k = laws;
+        Detector d = detector;
+        const Smoothed cur = engine.current;
+        const bool linkGain = engine.gainModeOn > 0.5f;
+        for (int q = 0; q < quads; ++q)
+        {
+            follow<false, true> (d, k, q, span (q));
+            trackTransientAndGate<true> (d, k, q, span (q));
+            mix<gliding> (lift, cur, linkGain, q);
+        }
+        detector = d;
+    }
+
+    // Once the lift is 0 and the states have decayed to nothing, the voicing filters rest.
+    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.) Returns the run's
+    // largest lift.
+    float settleVoicing() noexcept
+    {
+        alignas (16) float lanes[4];
+        lift.largest.store (lanes);
+        float runLift = 0.0f;
+        for (float l : lanes)
+            runLift = runLift < l ? l : runLift;
+        lift.quiet = runLift == 0.0f && lift.in1.allBelow (1e-30f) && lift.in2.allBelow (1e-30f)
+                     && lift.out1.allBelow (1e-30f) && lift.out2.allBelow (1e-30f);
+        if (lift.quiet)
+            lift.in1 = lift.in2 = lift.out1 = lift.out2 = Q::zero();
+        return runLift;
+    }
+
+    // Histogram: one level in every 32 samples of the running tick.
+    void countLevels (std::uint32_t learnTick) noexcept
+    {
+        for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
+            if (levels[i] > -95.0f)
+                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
     }
 
     void writeOutput (float* ch0, float* ch1) const noexcept
@@ -805,6 +851,42 @@ struct EngineRun
         if (ch1 != nullptr)
             std::copy (out1, out1 + n, ch1);
     }
+
+    // Hands the state back to the engine.
+    void finish() noexcept
+    {
+        Engine& e = engine;
+        const Detector& d = detector;
+        if (filtered)
+        {
+            alignas (16) float s1[4], s2[4];
+            d.s1.store (s1);
+            d.s2.store (s2);
+            e.detectorHpf.s1[0] = s1[0];
+            e.detectorHpf.s1[1] = s1[1];
+            e.detectorHpf.s2[0] = s2[0];
+            e.detectorHpf.s2[1] = s2[1];
+        }
+        e.peakEnv = d.peakEnv;
+        e.heldPeak = d.heldPeak;
+        e.holdLeft = d.holdLeft;
+        e.slowEnv = d.slowEnv;
+        e.crestPeak = d.crestPeak;
+        e.crestMeanSquare = d.crestMeanSquare;
+        e.autoRiseRate = d.autoRiseRate;
+        e.transient = d.transient;
+        e.gateOpen = d.gateOpen;
+        e.liftDb = lift.liftDb;
+        e.voicingQuiet = lift.quiet;
+        QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
+        first.s1 = lift.in1;
+        first.s2 = lift.in2;
+        second.s1 = lift.out1;
+        second.s2 = lift.out2;
+        storeStates (first, e.warmLowPass, e.biteHighPass);
+        storeStates (second, e.warmShelf, e.bitePeak);
+        e.cadence += (std::uint32_t) n;
+    }
 };
 
 template <bool gliding>
@@ -812,41 +894,26 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
 {
     EngineRun<Quad> run (*this, n);
     run.template glideAndDelay<gliding> (ch0, ch1);
-    const int quads = run.quads;
 
+    float runLift = 0.0f;
     if (run.restsOnSilence())
     {
-        run.template follow<false, true> (0, n);
-        run.template trackTransientAndGate<true> (0, n);
+        run.template restSilently<gliding>();
         level = -120.0f;
     }
     else
     {
-        for (int q = 0; q < quads; ++q)
-            run.detectorInput (q);
         if (run.filtered)
-            run.template follow<true, false> (0, n);
+            run.template detect<true>();
         else
-            run.template follow<false, false> (0, n);
-        for (int q = 0; q < quads; ++q)
-            run.measureLevel (q);
-        run.template trackTransientAndGate<false> (0, n);
+            run.template detect<false>();
+        run.template applyLift<gliding>();
         level = run.levels[n - 1];
-        for (int q = 0; q < quads; ++q)
-            run.delayedInput (q);
-        for (int q = 0; q < quads; ++q)
-            run.computeStaticLift (q);
-        run.smoothLift (0, n);
-        for (int q = 0; q < quads; ++q)
-            run.liftFactor (q);
-        run.voice (0, 4 * quads);
-        run.settleVoicing();
+        runLift = run.settleVoicing();
         run.countLevels (learnTick);
     }
-    for (int q = 0; q < quads; ++q)
-        run.template mix<gliding> (q);
     run.writeOutput (ch0, ch1);
     run.finish();
-    return run.largestLift;
+    return runLift;
 }
 } // namespace kq

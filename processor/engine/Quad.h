@@ -112,11 +112,11 @@ struct SseQuad
     static SseQuad pairTwice (const float* p) noexcept { return { _mm_castpd_ps (_mm_load1_pd ((const double*) p)) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
 
+    // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a.
     float maxAbsLow() const noexcept
     {
         const __m128 mag = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        const float a = _mm_cvtss_f32 (mag), b = _mm_cvtss_f32 (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)));
-        return a < b ? b : a;
+        return _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)), mag));
     }
 
     friend SseQuad operator+ (SseQuad a, SseQuad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
@@ -212,11 +212,14 @@ struct QuadBiquad
 {
     Q b0, b1, b2, a1, a2, s1, s2;
 
-    Q process (Q x) noexcept
+    Q process (Q x) noexcept { return processWith (s1, s2, x); }
+
+    // The same with the state held elsewhere (in registers of a loop).
+    Q processWith (Q& state1, Q& state2, Q x) const noexcept
     {
-        const Q y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        const Q y = b0 * x + state1;
+        state1 = b1 * x - a1 * y + state2;
+        state2 = b2 * x - a2 * y;
         return y;
     }
 
@@ -224,11 +227,13 @@ struct QuadBiquad
     // output's feedback waits on one multiply and one subtraction instead of three steps.
     // Results move only in the last bits; for filters whose output is not compared against
     // a threshold.
-    Q processShort (Q x) noexcept
+    Q processShort (Q x) noexcept { return processShortWith (s1, s2, x); }
+
+    Q processShortWith (Q& state1, Q& state2, Q x) const noexcept
     {
-        const Q y = b0 * x + s1;
-        s1 = (b1 * x + s2) - a1 * y;
-        s2 = b2 * x - a2 * y;
+        const Q y = b0 * x + state1;
+        state1 = (b1 * x + state2) - a1 * y;
+        state2 = b2 * x - a2 * y;
         return y;
     }
 };
