@@ -353,6 +353,7 @@ struct EngineRun
     alignas (16) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
     alignas (16) float levels[maxRun], transients[maxRun], gates[maxRun];
     alignas (16) float aims[maxRun], falls[maxRun], lifts[maxRun], factors[maxRun];
+    bool liftless[maxRun / 4]; // per group: a static lift of exactly 0 in every lane
     alignas (16) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
     alignas (16) float out0[maxRun], out1[maxRun];
     // The glides of a gliding run, per sample.
@@ -614,24 +615,37 @@ struct EngineRun
     // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
     // depend on the level, the gate and the transient measure only, so they are formed four
     // samples at a time, every branch in every lane and the right one kept.
+    // A group whose lanes are all gated, or all 3 dB or more over the threshold, gets exactly 0.
     [[gnu::always_inline]] void computeStaticLift (const Laws& k, int q) noexcept
     {
         const Q zero = Q::zero(), one = Q::all (1.0f);
         const Q L = Q::load (levels + 4 * q), tr = Q::load (transients + 4 * q);
+        (Q::all (k.slowCoeff) + tr * Q::all (k.fastLessSlow)).store (falls + 4 * q);
         const Q open = greater (Q::load (gates + 4 * q), zero);
+        liftless[q] = ! both (open, k.law.underKneeTop (L)).anyLane();
+        if (liftless[q])
+        {
+            zero.store (aims + 4 * q);
+            return;
+        }
         Q G = k.law (L);
         if (k.sustainFocus != 0.0f)
             G = G * (one - Q::all (k.sustainFocus) * tr);
         if (k.attackFocus != 0.0f)
             G = G * (one - Q::all (k.attackWeight) * (one - tr));
         select (open, G, zero).store (aims + 4 * q);
-        (Q::all (k.slowCoeff) + tr * Q::all (k.fastLessSlow)).store (falls + 4 * q);
     }
 
     // The lift's attack and release toward the static lift, over the count samples of group q.
+    // A lift of 0 aiming at 0 stays exactly 0 under every law.
     [[gnu::always_inline]] void smoothLift (Lift& s, const Laws& k, int q, int count) noexcept
     {
         float l = s.liftDb;
+        if (l == 0.0f && liftless[q])
+        {
+            Q::zero().store (lifts + 4 * q);
+            return;
+        }
         // An Attack term of exactly 0 changes nothing.
         const bool attackWeights = k.attackFocus != 0.0f;
         for (int i = 4 * q; i < 4 * q + count; ++i)
