@@ -138,6 +138,7 @@ struct Case
     bool automated = false;
     bool mono = false;
     bool stepsFirst = false; // the level steps, then two seconds of digital silence, then the material
+    int colourLater = -1;    // the Character after two seconds
 };
 
 const Case cases[] = {
@@ -155,6 +156,7 @@ const Case cases[] = {
     { "quiet_automated", Material::quiet, 1, 1000.0f, 30.0f, false, true },
     { "silence_then_quiet", Material::quiet, 1, 1000.0f, 30.0f, false, false, false, true },
     { "silence", Material::silence, 1, 1000.0f, 30.0f, false, false, false, true },
+    { "quiet_neutral_then_warm", Material::quiet, 1, 1000.0f, 30.0f, false, false, false, false, 0 },
 };
 
 const Case* findCase (const std::string& name)
@@ -191,6 +193,8 @@ struct Runner
             automate (params, (int) (position / 12000));
         if (setting.bypassed)
             params.bypassed = position >= (long) rate;
+        if (setting.colourLater >= 0 && position >= (long) (2 * rate))
+            params.colour = setting.colourLater;
         engine.beginBlock (params);
         for (int pos = 0; pos < n;)
         {

@@ -137,6 +137,16 @@ void Engine::prepare (double sampleRate, const Params& params)
     biteHighPass.reset();
     bitePeak.reset();
     voicingQuiet = true;
+    voicingCurrent = true;
+    voicingLag = 0;
+    ringPos = 0;
+    // About 40 ms: the 220 Hz shelf, the slowest of the filters, rings down by far more than
+    // single precision resolves.
+    std::size_t ringSize = 64;
+    while ((double) ringSize < rate * 0.04)
+        ringSize *= 2;
+    for (auto* ring : { &ringLift, &ringLeft, &ringRight })
+        ring->assign (ringSize, 0.0f);
     coeffRate = 0.0;
     refreshBlock();
 
@@ -203,6 +213,10 @@ void Engine::refreshBlock()
     gliding = false;
     for (int f = 0; f < 7; ++f)
         gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
+
+    auto settledAt = [this] (float value, float aim) { return value + smoothCoeff * (aim - value) == value; };
+    voicingRests = target.warm == 0.0f && target.bite == 0.0f && settledAt (current.warm, target.warm)
+                   && settledAt (current.bite, target.bite);
 }
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
@@ -343,6 +357,7 @@ struct EngineRun
     const int n, quads, fullGroups;
     const Laws laws;
     const bool filtered;
+    const bool voicingRests;
     Detector detector;
     Lift lift;
 
@@ -356,12 +371,13 @@ struct EngineRun
     bool liftless[maxRun / 4]; // per group: a static lift of exactly 0 in every lane
     alignas (16) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
     alignas (16) float out0[maxRun], out1[maxRun];
+    alignas (16) float delayed0[maxRun], delayed1[maxRun]; // kept for the voicing ring while it rests
     // The glides of a gliding run, per sample.
     alignas (16) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
 
     EngineRun (Engine& e, int length) noexcept
         : engine (e), n (length), quads ((length + 3) / 4), fullGroups (length / 4), laws (e),
-          filtered (e.detectorHpfFreq >= 1.0f),
+          filtered (e.detectorHpfFreq >= 1.0f), voicingRests (e.voicingRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
                      e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
                      e.autoRiseRate / (float) e.rate, e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
@@ -474,7 +490,8 @@ struct EngineRun
     bool restsOnSilence() noexcept
     {
         Detector& d = detector;
-        if (d.gateOpen || lift.liftDb != 0.0f || ! lift.quiet || ! (d.peakEnv < 1e-30f))
+        const bool voicingSilent = lift.quiet || voicingRests;
+        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv < 1e-30f))
             return false;
         for (int i = 0; i < n; ++i)
             if (in0[i] != 0.0f || in1[i] != 0.0f)
@@ -721,7 +738,9 @@ struct EngineRun
             Q::zero().store (voicings + 4 * i);
     }
 
-    // Mix, output gain and bypass crossfade of group q.
+    // Mix, output gain and bypass crossfade of group q. While the voicing rests at Neutral the
+    // voiced lift is the Neutral term alone (the other two are weighted 0), and nothing where
+    // the group has no lift.
     template <bool gliding>
     [[gnu::always_inline]] void mix (const Lift& s, const Smoothed& cur, bool linkGain, int q) noexcept
     {
@@ -730,7 +749,20 @@ struct EngineRun
         const Q x0 = Q::load (dry0 + i), x1 = Q::load (dry1 + i);
         const Q d0 = x0 * g, d1 = x1 * g;
         Q y0 = d0, y1 = d1;
-        if (s.voiced)
+        if (voicingRests)
+        {
+            d0.store (delayed0 + i);
+            d1.store (delayed1 + i);
+            const Q up = Q::load (factors + i);
+            if (notEqual (up, Q::zero()).anyLane())
+            {
+                const Q neutral = gliding ? Q::load (neutrals + i) : Q::all (cur.neutral);
+                const Q mixAmount = gliding ? Q::load (mixes + i) : Q::all (cur.mix);
+                y0 = d0 + mixAmount * (neutral * (up * d0));
+                y1 = d1 + mixAmount * (neutral * (up * d1));
+            }
+        }
+        else if (s.voiced)
         {
             const Q up = Q::load (factors + i);
             const Q a0 = up * d0, a1 = up * d1;
@@ -806,10 +838,13 @@ struct EngineRun
             if (const int q = step - 3; q >= 0)
             {
                 liftFactor (s, q);
-                if (q < fullGroups)
-                    voice (s, k, q, 4);
-                else
-                    voice (s, k, q, n - 4 * q);
+                if (! voicingRests)
+                {
+                    if (q < fullGroups)
+                        voice (s, k, q, 4);
+                    else
+                        voice (s, k, q, n - 4 * q);
+                }
                 mix<gliding> (s, cur, linkGain, q);
             }
         }
@@ -825,6 +860,8 @@ struct EngineRun
         Detector d = detector;
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
+        std::fill (lifts, lifts + 4 * quads, 0.0f);
+        std::fill (factors, factors + 4 * quads, 0.0f);
         for (int q = 0; q < quads; ++q)
         {
             follow<false, true> (d, k, q, span (q));
@@ -844,6 +881,8 @@ struct EngineRun
         float runLift = 0.0f;
         for (float l : lanes)
             runLift = runLift < l ? l : runLift;
+        if (voicingRests)
+            return runLift;
         lift.quiet = runLift == 0.0f && lift.in1.allBelow (1e-30f) && lift.in2.allBelow (1e-30f)
                      && lift.out1.allBelow (1e-30f) && lift.out2.allBelow (1e-30f);
         if (lift.quiet)
@@ -857,6 +896,50 @@ struct EngineRun
         for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
             if (levels[i] > -95.0f)
                 ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+    }
+
+    // While the voicing rests, its input goes into the ring: the lift and the delayed input of
+    // every sample.
+    void recordForVoicing() noexcept
+    {
+        Engine& e = engine;
+        const int size = (int) e.ringLift.size();
+        const int first = std::min (n, size - e.ringPos);
+        for (auto [from, ring] : { std::pair { lifts, &e.ringLift }, std::pair { delayed0, &e.ringLeft }, std::pair { delayed1, &e.ringRight } })
+        {
+            std::copy (from, from + first, ring->data() + e.ringPos);
+            std::copy (from + first, from + n, ring->data());
+        }
+        e.ringPos = (e.ringPos + n) & (size - 1);
+        e.voicingLag = std::min (e.voicingLag + n, size + 1);
+        e.voicingCurrent = false;
+    }
+
+    // Runs the resting voicing filters over the samples they have not seen, from the ring.
+    static void catchUpVoicing (Engine& e) noexcept
+    {
+        const int size = (int) e.ringLift.size();
+        int count = e.voicingLag;
+        if (count > size)
+        {
+            for (Biquad* f : { &e.warmLowPass, &e.warmShelf, &e.biteHighPass, &e.bitePeak })
+                f->reset();
+            count = size;
+        }
+        QuadBiquad<Q> first = pairOf<Q> (e.warmLowPass, e.biteHighPass), second = pairOf<Q> (e.warmShelf, e.bitePeak);
+        for (int j = 0, pos = (e.ringPos - count) & (size - 1); j < count; ++j, pos = (pos + 1) & (size - 1))
+        {
+            // The same factor and product as in a run.
+            const float l = e.ringLift[(size_t) pos];
+            const float factor = l != 0.0f ? fastExp (0.115129255f * l) - 1.0f : 0.0f;
+            const float d0 = e.ringLeft[(size_t) pos], d1 = e.ringRight[(size_t) pos];
+            second.processShort (first.processShort (Q::all (factor) * Q::of (d0, d1, d0, d1)));
+        }
+        storeStates (first, e.warmLowPass, e.biteHighPass);
+        storeStates (second, e.warmShelf, e.bitePeak);
+        e.voicingCurrent = true;
+        e.voicingLag = 0;
+        e.voicingQuiet = false;
     }
 
     void writeOutput (float* ch0, float* ch1) const noexcept
@@ -906,6 +989,9 @@ struct EngineRun
 template <bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
+    if (! voicingRests && ! voicingCurrent)
+        EngineRun<Quad>::catchUpVoicing (*this);
+
     EngineRun<Quad> run (*this, n);
     run.template glideAndDelay<gliding> (ch0, ch1);
 
@@ -926,6 +1012,8 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         runLift = run.settleVoicing();
         run.countLevels (learnTick);
     }
+    if (voicingRests)
+        run.recordForVoicing();
     run.writeOutput (ch0, ch1);
     run.finish();
     return runLift;

@@ -165,6 +165,17 @@ private:
     // True while some smoothed value still moves toward its target in this block.
     bool gliding = false;
 
+    // At a settled Character Neutral the voicing filters' output is weighted 0, so they stop
+    // (voicingRests, per block). A ring of their input (the lift in dB and the delayed input of
+    // each sample) lets them catch up when Warm or Bite comes back: exactly when they stopped
+    // for no longer than the ring holds, else from rest over the whole ring, long enough for
+    // their response to have decayed below single precision.
+    bool voicingRests = false;
+    bool voicingCurrent = true; // the filters have seen every sample so far
+    int voicingLag = 0;         // samples they have not seen (more than the ring holds: lost)
+    int ringPos = 0;
+    std::vector<float> ringLift, ringLeft, ringRight;
+
     void takeParams (const Params& params);
     void refreshBlock();
     void refreshCoefficients();

@@ -28,6 +28,14 @@ struct EngineProbe
     static std::uint32_t cadence (const kq::Engine& e) { return e.cadence; }
     static void setCadence (kq::Engine& e, std::uint32_t samples) { e.cadence = samples; }
 
+    // The block's values as beginBlock forms them, but with every stage at work: the voicing
+    // filters run at Neutral too. The reference for the stages that may rest.
+    static void beginBlockWorkingFully (kq::Engine& e, const kq::Params& params)
+    {
+        e.beginBlock (params);
+        e.voicingRests = false;
+    }
+
     static const kq::Biquad& warmLowPass (const kq::Engine& e) { return e.warmLowPass; }
     static const kq::Biquad& warmShelf (const kq::Engine& e) { return e.warmShelf; }
     static const kq::Biquad& biteHighPass (const kq::Engine& e) { return e.biteHighPass; }

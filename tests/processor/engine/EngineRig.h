@@ -19,6 +19,7 @@ struct EngineRig
     kq::Params params;
     int runPosition = 0;
     std::uint32_t learnTick = 0;
+    bool workingFully = false; // no stage rests: the reference for the ones that may
 
     void prepare (double rate = 48000.0)
     {
@@ -29,7 +30,10 @@ struct EngineRig
     // One block, in place; right may be null (mono). Returns the block's largest lift.
     float block (float* left, float* right, int n)
     {
-        engine.beginBlock (params);
+        if (workingFully)
+            EngineProbe::beginBlockWorkingFully (engine, params);
+        else
+            engine.beginBlock (params);
         float lift = 0.0f;
         kq::forEachRun (runPosition, n, [&] (int pos, int run) {
             lift = std::max (lift, engine.processRun (left + pos, right != nullptr ? right + pos : nullptr, run, learnTick));
