@@ -145,7 +145,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     std::size_t ringSize = 64;
     while ((double) ringSize < rate * 0.04)
         ringSize *= 2;
-    for (auto* ring : { &ringLift, &ringLeft, &ringRight })
+    for (auto* ring : { &ringLift, &ringLeft, &ringRight, &ringGain })
         ring->assign (ringSize, 0.0f);
     coeffRate = 0.0;
     refreshBlock();
@@ -217,6 +217,7 @@ void Engine::refreshBlock()
     auto settledAt = [this] (float value, float aim) { return value + smoothCoeff * (aim - value) == value; };
     voicingRests = target.warm == 0.0f && target.bite == 0.0f && settledAt (current.warm, target.warm)
                    && settledAt (current.bite, target.bite);
+    bypassRests = target.bypassBlend == 1.0f && settledAt (current.bypassBlend, target.bypassBlend);
 }
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
@@ -357,7 +358,8 @@ struct EngineRun
     const int n, quads, fullGroups;
     const Laws laws;
     const bool filtered;
-    const bool voicingRests;
+    const bool bypassRests;
+    const bool voicingRests; // while the bypass rests, so does the voicing
     Detector detector;
     Lift lift;
 
@@ -371,13 +373,12 @@ struct EngineRun
     bool liftless[maxRun / 4]; // per group: a static lift of exactly 0 in every lane
     alignas (16) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
     alignas (16) float out0[maxRun], out1[maxRun];
-    alignas (16) float delayed0[maxRun], delayed1[maxRun]; // kept for the voicing ring while it rests
     // The glides of a gliding run, per sample.
     alignas (16) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
 
     EngineRun (Engine& e, int length) noexcept
         : engine (e), n (length), quads ((length + 3) / 4), fullGroups (length / 4), laws (e),
-          filtered (e.detectorHpfFreq >= 1.0f), voicingRests (e.voicingRests),
+          filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
                      e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
                      e.autoRiseRate / (float) e.rate, e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
@@ -696,13 +697,18 @@ struct EngineRun
             lifts[i] = 0.0f;
     }
 
-    // The lift signal's factor e^(lift) - 1 of group q; 0 where the lift is. The run's largest
-    // lift is taken here, off the recursion; padding lanes hold 0.
+    // The run's largest lift, taken off the recursion; padding lanes hold 0.
+    [[gnu::always_inline]] void noteLargestLift (Lift& s, int q) noexcept
+    {
+        s.largest = atLeast (s.largest, Q::load (lifts + 4 * q));
+    }
+
+    // The lift signal's factor e^(lift) - 1 of group q; 0 where the lift is.
     [[gnu::always_inline]] void liftFactor (Lift& s, int q) noexcept
     {
+        noteLargestLift (s, q);
         const Q zero = Q::zero();
         const Q l = Q::load (lifts + 4 * q);
-        s.largest = atLeast (s.largest, l);
         const Q on = notEqual (l, zero);
         if (on.anyLane())
             select (on, expOf (Q::all (0.115129255f) * l) - Q::all (1.0f), zero).store (factors + 4 * q);
@@ -751,8 +757,6 @@ struct EngineRun
         Q y0 = d0, y1 = d1;
         if (voicingRests)
         {
-            d0.store (delayed0 + i);
-            d1.store (delayed1 + i);
             const Q up = Q::load (factors + i);
             if (notEqual (up, Q::zero()).anyLane())
             {
@@ -837,15 +841,20 @@ struct EngineRun
             }
             if (const int q = step - 3; q >= 0)
             {
-                liftFactor (s, q);
-                if (! voicingRests)
+                if (bypassRests)
+                    noteLargestLift (s, q);
+                else
                 {
-                    if (q < fullGroups)
-                        voice (s, k, q, 4);
-                    else
-                        voice (s, k, q, n - 4 * q);
+                    liftFactor (s, q);
+                    if (! voicingRests)
+                    {
+                        if (q < fullGroups)
+                            voice (s, k, q, 4);
+                        else
+                            voice (s, k, q, n - 4 * q);
+                    }
+                    mix<gliding> (s, cur, linkGain, q);
                 }
-                mix<gliding> (s, cur, linkGain, q);
             }
         }
         lift = s;
@@ -866,7 +875,8 @@ struct EngineRun
         {
             follow<false, true> (d, k, q, span (q));
             trackTransientAndGate<true> (d, k, q, span (q));
-            mix<gliding> (lift, cur, linkGain, q);
+            if (! bypassRests)
+                mix<gliding> (lift, cur, linkGain, q);
         }
         detector = d;
     }
@@ -905,7 +915,8 @@ struct EngineRun
         Engine& e = engine;
         const int size = (int) e.ringLift.size();
         const int first = std::min (n, size - e.ringPos);
-        for (auto [from, ring] : { std::pair { lifts, &e.ringLift }, std::pair { delayed0, &e.ringLeft }, std::pair { delayed1, &e.ringRight } })
+        for (auto [from, ring] : { std::pair { lifts, &e.ringLift }, std::pair { dry0, &e.ringLeft },
+                                   std::pair { dry1, &e.ringRight }, std::pair { dryGain, &e.ringGain } })
         {
             std::copy (from, from + first, ring->data() + e.ringPos);
             std::copy (from + first, from + n, ring->data());
@@ -932,7 +943,8 @@ struct EngineRun
             // The same factor and product as in a run.
             const float l = e.ringLift[(size_t) pos];
             const float factor = l != 0.0f ? fastExp (0.115129255f * l) - 1.0f : 0.0f;
-            const float d0 = e.ringLeft[(size_t) pos], d1 = e.ringRight[(size_t) pos];
+            const float g = e.ringGain[(size_t) pos];
+            const float d0 = e.ringLeft[(size_t) pos] * g, d1 = e.ringRight[(size_t) pos] * g;
             second.processShort (first.processShort (Q::all (factor) * Q::of (d0, d1, d0, d1)));
         }
         storeStates (first, e.warmLowPass, e.biteHighPass);
@@ -942,11 +954,14 @@ struct EngineRun
         e.voicingQuiet = false;
     }
 
+    // In a settled bypass the output is the delayed input itself.
     void writeOutput (float* ch0, float* ch1) const noexcept
     {
-        std::copy (out0, out0 + n, ch0);
+        const float* left = bypassRests ? dry0 : out0;
+        const float* right = bypassRests ? dry1 : out1;
+        std::copy (left, left + n, ch0);
         if (ch1 != nullptr)
-            std::copy (out1, out1 + n, ch1);
+            std::copy (right, right + n, ch1);
     }
 
     // Hands the state back to the engine.
@@ -989,7 +1004,7 @@ struct EngineRun
 template <bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
-    if (! voicingRests && ! voicingCurrent)
+    if (! voicingRests && ! bypassRests && ! voicingCurrent)
         EngineRun<Quad>::catchUpVoicing (*this);
 
     EngineRun<Quad> run (*this, n);
@@ -1012,7 +1027,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
         runLift = run.settleVoicing();
         run.countLevels (learnTick);
     }
-    if (voicingRests)
+    if (run.voicingRests)
         run.recordForVoicing();
     run.writeOutput (ch0, ch1);
     run.finish();

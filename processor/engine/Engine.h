@@ -166,15 +166,19 @@ private:
     bool gliding = false;
 
     // At a settled Character Neutral the voicing filters' output is weighted 0, so they stop
-    // (voicingRests, per block). A ring of their input (the lift in dB and the delayed input of
-    // each sample) lets them catch up when Warm or Bite comes back: exactly when they stopped
-    // for no longer than the ring holds, else from rest over the whole ring, long enough for
-    // their response to have decayed below single precision.
+    // (voicingRests, per block). Once a host bypass has settled (bypassRests, per block) the
+    // output is the delayed input: the lift's exponential, the voicing and the mix stop too,
+    // while the detector, the level and the lift go on so that leaving the bypass is seamless.
+    // A ring of the voicing's input (the lift in dB, the delayed input and its gain, per sample)
+    // lets the filters catch up when they are needed again: exactly when they stopped for no
+    // longer than the ring holds, else from rest over the whole ring, long enough for their
+    // response to have decayed below single precision.
     bool voicingRests = false;
+    bool bypassRests = false;
     bool voicingCurrent = true; // the filters have seen every sample so far
     int voicingLag = 0;         // samples they have not seen (more than the ring holds: lost)
     int ringPos = 0;
-    std::vector<float> ringLift, ringLeft, ringRight;
+    std::vector<float> ringLift, ringLeft, ringRight, ringGain;
 
     void takeParams (const Params& params);
     void refreshBlock();

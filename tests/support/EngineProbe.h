@@ -29,11 +29,13 @@ struct EngineProbe
     static void setCadence (kq::Engine& e, std::uint32_t samples) { e.cadence = samples; }
 
     // The block's values as beginBlock forms them, but with every stage at work: the voicing
-    // filters run at Neutral too. The reference for the stages that may rest.
+    // filters run at Neutral, and everything runs in a settled bypass. The reference for the
+    // stages that may rest.
     static void beginBlockWorkingFully (kq::Engine& e, const kq::Params& params)
     {
         e.beginBlock (params);
         e.voicingRests = false;
+        e.bypassRests = false;
     }
 
     static const kq::Biquad& warmLowPass (const kq::Engine& e) { return e.warmLowPass; }
