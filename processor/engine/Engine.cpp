@@ -136,6 +136,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     warmShelf.reset();
     biteHighPass.reset();
     bitePeak.reset();
+    kernel = bestKernel (cpuHasAvx2());
     voicingQuiet = true;
     voicingCurrent = true;
     voicingLag = 0;
@@ -238,7 +239,38 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         return lift;
     }
 
-    return gliding ? runSamples<true> (ch0, ch1, n, learnTick) : runSamples<false> (ch0, ch1, n, learnTick);
+    switch (kernel)
+    {
+#if KQ_ENGINE_AVX2
+        case Kernel::avx2: return runAvx2 (ch0, ch1, n, learnTick);
+#endif
+#if KQ_QUAD_SSE
+        case Kernel::sse: return gliding ? runSamples<SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, false> (ch0, ch1, n, learnTick);
+#endif
+        default: break;
+    }
+    return gliding ? runSamples<PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, false> (ch0, ch1, n, learnTick);
+}
+
+Engine::Kernel Engine::bestKernel (bool avx2) noexcept
+{
+#if KQ_ENGINE_AVX2
+    if (avx2)
+        return Kernel::avx2;
+#else
+    (void) avx2;
+#endif
+    return KQ_QUAD_SSE ? Kernel::sse : Kernel::portable;
+}
+
+bool Engine::cpuHasAvx2() noexcept
+{
+#if KQ_ENGINE_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
 }
 
 namespace
@@ -1001,13 +1033,13 @@ struct EngineRun
     }
 };
 
-template <bool gliding>
+template <typename Q, bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
     if (! voicingRests && ! bypassRests && ! voicingCurrent)
-        EngineRun<Quad>::catchUpVoicing (*this);
+        EngineRun<Q>::catchUpVoicing (*this);
 
-    EngineRun<Quad> run (*this, n);
+    EngineRun<Q> run (*this, n);
     run.template glideAndDelay<gliding> (ch0, ch1);
 
     float runLift = 0.0f;
@@ -1033,4 +1065,13 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     run.finish();
     return runLift;
 }
+
+#if KQ_ENGINE_AVX2
+// The SSE stages again, every call inlined into this function, which the compiler may encode
+// with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
+[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+{
+    return gliding ? runSamples<SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, false> (ch0, ch1, n, learnTick);
+}
+#endif
 } // namespace kq

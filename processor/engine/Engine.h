@@ -180,12 +180,20 @@ private:
     int ringPos = 0;
     std::vector<float> ringLift, ringLeft, ringRight, ringGain;
 
+    // The same stages built for the portable four lanes, for SSE, and for SSE in AVX2's
+    // encoding (chosen when the processor has it), all with the same results.
+    enum class Kernel : unsigned char { portable, sse, avx2 };
+    static Kernel bestKernel (bool cpuHasAvx2) noexcept;
+    static bool cpuHasAvx2() noexcept;
+    Kernel kernel = Kernel::portable;
+
     void takeParams (const Params& params);
     void refreshBlock();
     void refreshCoefficients();
 
-    template <bool gliding>
+    template <typename Q, bool gliding>
     float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
+    float runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
 
     double coeffRate = 0.0;
     float coeffTimes[4] { -1.0f, -1.0f, -1.0f, -1.0f };

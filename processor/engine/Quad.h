@@ -16,6 +16,14 @@
  #define KQ_QUAD_SSE 0
 #endif
 
+// A second build of the SSE stages for processors with AVX2, chosen at run time; it needs the
+// compilers' per-function targets and processor tests.
+#if KQ_QUAD_SSE && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define KQ_ENGINE_AVX2 1
+#else
+ #define KQ_ENGINE_AVX2 0
+#endif
+
 namespace kq
 {
 struct PortableQuad

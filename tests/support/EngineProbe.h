@@ -3,6 +3,7 @@
 #include "processor/engine/Engine.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kqtest
 {
@@ -36,6 +37,23 @@ struct EngineProbe
         e.beginBlock (params);
         e.voicingRests = false;
         e.bypassRests = false;
+    }
+
+    // The builds of the stages and the choice among them.
+    using Kernel = kq::Engine::Kernel;
+    static Kernel bestKernel (bool cpuHasAvx2) { return kq::Engine::bestKernel (cpuHasAvx2); }
+    static Kernel kernel (const kq::Engine& e) { return e.kernel; }
+    static void useKernel (kq::Engine& e, Kernel k) { e.kernel = k; }
+
+    // The kernels this build has and this processor can run.
+    static std::vector<Kernel> kernelsHere()
+    {
+        std::vector<Kernel> kernels { Kernel::portable };
+        if (bestKernel (false) == Kernel::sse)
+            kernels.push_back (Kernel::sse);
+        if (kq::Engine::cpuHasAvx2() && bestKernel (true) == Kernel::avx2)
+            kernels.push_back (Kernel::avx2);
+        return kernels;
     }
 
     static const kq::Biquad& warmLowPass (const kq::Engine& e) { return e.warmLowPass; }
