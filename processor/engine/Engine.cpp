@@ -341,7 +341,7 @@ struct EngineRun
     // The laws' constants for the run.
     struct Laws
     {
-        int holdLength;
+        float holdLength; // a whole number of samples, as the hold count below
         float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
         float transientDecay, gateOn, gateOff;
         LiftLaw<Q> law;
@@ -351,7 +351,7 @@ struct EngineRun
         QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
 
         explicit Laws (const Engine& e) noexcept
-            : holdLength (e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
+            : holdLength ((float) e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
               crestRelease (e.crestPeakRelease), crestCoeff (e.crestMeanCoeff), crestIn (1.0f - e.crestMeanCoeff),
               riseScale ((float) e.rate), transientDecay (e.transientDecay),
               gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
@@ -370,7 +370,7 @@ struct EngineRun
     {
         Q s1, s2; // the high-pass state
         float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
-        int holdLeft;
+        float holdLeft; // whole samples, exact in a float, so that the hold takes float selects
         int nextRateUpdate; // index in the run of the next release law update
         float transient;
         bool gateOpen;
@@ -413,7 +413,7 @@ struct EngineRun
           filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
                      e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
-                     e.autoRiseRate / (float) e.rate, e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
+                     e.autoRiseRate / (float) e.rate, (float) e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
                      e.transient, e.gateOpen },
           lift { e.liftDb, Q::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
                  e.voicingQuiet, ! e.voicingQuiet }
@@ -576,14 +576,14 @@ struct EngineRun
                     p = x.maxAbsLow();
 
                 // Peak hold: a new peak restarts the hold; while the hold runs the held peak
-                // stands, after it the detector follows p; the held peak becomes h. (Both are
-                // at least 0, so the larger of p and 0 is p.)
-                const int holding = d.holdLeft > 0 ? 1 : 0;
-                const int freshMask = -(int) (p >= d.heldPeak);
-                const float standing = d.heldPeak * (float) holding;
+                // stands, after it the detector follows p; the held peak becomes h. The held
+                // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
+                // and both it and p are at least 0, so the larger of the two is h either way.
+                const float standing = d.heldPeak * (d.holdLeft < 1.0f ? d.holdLeft : 1.0f);
                 const float h = standing < p ? p : standing;
+                const float counted = d.holdLeft - 1.0f;
+                d.holdLeft = p >= d.heldPeak ? k.holdLength : (counted < 0.0f ? 0.0f : counted);
                 d.heldPeak = h;
-                d.holdLeft = (k.holdLength & freshMask) | ((d.holdLeft - holding) & ~freshMask);
 
                 // Envelope with an instant attack: the release step lands at or below h exactly
                 // when h is above the envelope. The slow envelope likewise, mirrored.
@@ -1013,7 +1013,7 @@ struct EngineRun
         }
         e.peakEnv = d.peakEnv;
         e.heldPeak = d.heldPeak;
-        e.holdLeft = d.holdLeft;
+        e.holdLeft = (int) d.holdLeft;
         e.slowEnv = d.slowEnv;
         e.crestPeak = d.crestPeak;
         e.crestMeanSquare = d.crestMeanSquare;
