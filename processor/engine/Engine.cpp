@@ -245,11 +245,11 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         case Kernel::avx2: return runAvx2 (ch0, ch1, n, learnTick);
 #endif
 #if KQ_QUAD_SSE
-        case Kernel::sse: return gliding ? runSamples<SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, false> (ch0, ch1, n, learnTick);
+        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, SseQuad, false> (ch0, ch1, n, learnTick);
 #endif
         default: break;
     }
-    return gliding ? runSamples<PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<PortableQuad, PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (ch0, ch1, n, learnTick);
 }
 
 Engine::Kernel Engine::bestKernel (bool avx2) noexcept
@@ -335,16 +335,19 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 // Each pass keeps the state it carries and the laws' constants in locals (the run's buffers,
 // written four floats at a time, could otherwise alias them), and hands the state back at its
 // end; the run hands everything back to the engine at the end.
-template <typename Q>
+template <typename Q, typename V>
 struct EngineRun
 {
+    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide.
+    static constexpr int W = V::lanes;
+
     // The laws' constants for the run.
     struct Laws
     {
         float holdLength; // a whole number of samples, as the hold count below
         float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
         float transientDecay, gateOn, gateOff;
-        LiftLaw<Q> law;
+        LiftLaw<V> law;
         float sustainFocus, attackFocus, attackWeight;
         float slowCoeff, fastLessSlow, snapCoeff, releaseCoeff;
         bool autoRelease;
@@ -380,14 +383,14 @@ struct EngineRun
     struct Lift
     {
         float liftDb;
-        Q largest; // the run's largest lift so far, per lane
+        V largest; // the run's largest lift so far, per lane
         Q in1, in2, out1, out2; // the voicing filters' states
         bool quiet; // the voicing filters rested at the run's start
         bool voiced; // the voicing filters run (from the first sample with a lift when they rested)
     };
 
     Engine& engine;
-    const int n, quads, fullGroups;
+    const int n, groups, fullGroups;
     const Laws laws;
     const bool filtered;
     const bool bypassRests;
@@ -396,33 +399,33 @@ struct EngineRun
     Lift lift;
 
     // Per-sample values; pairs hold (channel 0, channel 1) side by side.
-    alignas (16) float in0[maxRun], in1[maxRun];
-    alignas (16) float gainIn[maxRun], dry0[maxRun], dry1[maxRun], dryGain[maxRun];
-    alignas (16) float detectorPairs[2 * maxRun], delayedPairs[2 * maxRun];
-    alignas (16) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
-    alignas (16) float levels[maxRun], transients[maxRun], gates[maxRun];
-    alignas (16) float aims[maxRun], falls[maxRun], lifts[maxRun], factors[maxRun];
+    alignas (32) float in0[maxRun], in1[maxRun];
+    alignas (32) float gainIn[maxRun], dry0[maxRun], dry1[maxRun], dryGain[maxRun];
+    alignas (32) float detectorPairs[2 * maxRun], delayedPairs[2 * maxRun];
+    alignas (32) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
+    alignas (32) float levels[maxRun], transients[maxRun], gates[maxRun];
+    alignas (32) float aims[maxRun], falls[maxRun], lifts[maxRun], factors[maxRun];
     bool liftless[maxRun / 4]; // per group: a static lift of exactly 0 in every lane
-    alignas (16) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
-    alignas (16) float out0[maxRun], out1[maxRun];
+    alignas (32) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
+    alignas (32) float out0[maxRun], out1[maxRun];
     // The glides of a gliding run, per sample.
-    alignas (16) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
+    alignas (32) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
 
     EngineRun (Engine& e, int length) noexcept
-        : engine (e), n (length), quads ((length + 3) / 4), fullGroups (length / 4), laws (e),
+        : engine (e), n (length), groups ((length + W - 1) / W), fullGroups (length / W), laws (e),
           filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
                      e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
                      e.autoRiseRate / (float) e.rate, (float) e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
                      e.transient, e.gateOpen },
-          lift { e.liftDb, Q::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
+          lift { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
                  e.voicingQuiet, ! e.voicingQuiet }
     {
     }
 
     // The number of samples in group q: 4, except in a last group that the run's end cuts.
-    int span (int q) const noexcept { return q < fullGroups ? 4 : n - 4 * q; }
-    bool lastGroup (int q) const noexcept { return q == quads - 1; }
+    int span (int q) const noexcept { return q < fullGroups ? W : n - W * q; }
+    bool lastGroup (int q) const noexcept { return q == groups - 1; }
 
     //==========================================================================
     // Glides of the smoothed values and the look-ahead delay. When the run is no longer than
@@ -434,7 +437,7 @@ struct EngineRun
         const float* src1 = ch1 != nullptr ? ch1 : ch0;
         std::copy (ch0, ch0 + n, in0);
         std::copy (src1, src1 + n, in1);
-        for (int i = n; i < 4 * quads; ++i)
+        for (int i = n; i < W * groups; ++i)
             in0[i] = in1[i] = 0.0f;
 
         Smoothed cur = engine.current;
@@ -460,7 +463,7 @@ struct EngineRun
             }
             gainIn[i] = cur.inputGain;
         }
-        for (int i = n; i < 4 * quads; ++i)
+        for (int i = n; i < W * groups; ++i)
             gainIn[i] = cur.inputGain;
         engine.current = cur;
 
@@ -508,7 +511,7 @@ struct EngineRun
             }
         }
         engine.writePos = wp;
-        for (int i = n; i < 4 * quads; ++i)
+        for (int i = n; i < W * groups; ++i)
         {
             dry0[i] = dry1[i] = 0.0f;
             dryGain[i] = 1.0f;
@@ -550,10 +553,10 @@ struct EngineRun
     // The detector's input of group q: the undelayed input times the input gain, as pairs.
     void detectorInput (int q) noexcept
     {
-        const Q g = Q::load (gainIn + 4 * q);
-        const Q u0 = Q::load (in0 + 4 * q) * g, u1 = Q::load (in1 + 4 * q) * g;
-        interleaveLow (u0, u1).store (detectorPairs + 8 * q);
-        interleaveHigh (u0, u1).store (detectorPairs + 8 * q + 4);
+        const V g = V::load (gainIn + W * q);
+        const V u0 = V::load (in0 + W * q) * g, u1 = V::load (in1 + W * q) * g;
+        interleaveLow (u0, u1).store (detectorPairs + 2 * W * q);
+        interleaveHigh (u0, u1).store (detectorPairs + 2 * W * q + W);
     }
 
     // Followers of the count samples of group q: the linked detector through its high-pass,
@@ -563,7 +566,7 @@ struct EngineRun
     template <bool useHpf, bool silent>
     [[gnu::always_inline]] void follow (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        for (int i = 4 * q; i < 4 * q + count; ++i)
+        for (int i = W * q; i < W * q + count; ++i)
         {
             float p = 0.0f;
             if constexpr (! silent)
@@ -610,7 +613,7 @@ struct EngineRun
         if constexpr (silent)
             d.holdLeft = k.holdLength; // p = 0 meets the held 0 on every sample
         if constexpr (! silent)
-            for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
+            for (int i = n; lastGroup (q) && i < W * groups; ++i)
                 envs[i] = slows[i] = 1.0f; // padding the level stage reads
     }
 
@@ -618,20 +621,20 @@ struct EngineRun
     // a lane needs it (the envelope 1.94 dB or more above the slow one).
     void measureLevel (int q) noexcept
     {
-        const Q zero = Q::zero(), one = Q::all (1.0f), twenty = Q::all (20.0f);
-        const Q silent = Q::all (0.000001f), quiet = Q::all (0.00001f), onset = Q::all (1.25f);
-        const Q pe = Q::load (envs + 4 * q), se = Q::load (slows + 4 * q);
-        const Q audible = greater (pe, silent);
-        const Q L = select (audible, twenty * log10Of (select (audible, pe, one)), Q::all (-120.0f));
-        L.store (levels + 4 * q);
-        const Q rising = both (greater (pe, onset * se), greater (pe, quiet));
-        Q t = zero;
+        const V zero = V::zero(), one = V::all (1.0f), twenty = V::all (20.0f);
+        const V silent = V::all (0.000001f), quiet = V::all (0.00001f), onset = V::all (1.25f);
+        const V pe = V::load (envs + W * q), se = V::load (slows + W * q);
+        const V audible = greater (pe, silent);
+        const V L = select (audible, twenty * log10Of (select (audible, pe, one)), V::all (-120.0f));
+        L.store (levels + W * q);
+        const V rising = both (greater (pe, onset * se), greater (pe, quiet));
+        V t = zero;
         if (rising.anyLane())
         {
-            const Q slowDb = twenty * log10Of (atLeast (se, silent));
-            t = select (rising, atMost (one, atLeast (((L - slowDb) - Q::all (2.0f)) / Q::all (6.0f), zero)), zero);
+            const V slowDb = twenty * log10Of (atLeast (se, silent));
+            t = select (rising, atMost (one, atLeast (((L - slowDb) - V::all (2.0f)) / V::all (6.0f), zero)), zero);
         }
-        t.store (transients + 4 * q);
+        t.store (transients + W * q);
     }
 
     // Transient measure and the gate of the count samples of group q, the two short recursions
@@ -639,7 +642,7 @@ struct EngineRun
     template <bool silent>
     [[gnu::always_inline]] void trackTransientAndGate (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        for (int i = 4 * q; i < 4 * q + count; ++i)
+        for (int i = W * q; i < W * q + count; ++i)
         {
             const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
             d.transient = decayed < t ? t : decayed;
@@ -655,7 +658,7 @@ struct EngineRun
             }
         }
         if constexpr (! silent)
-            for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
+            for (int i = n; lastGroup (q) && i < W * groups; ++i)
             {
                 levels[i] = -120.0f;
                 transients[i] = gates[i] = 0.0f;
@@ -668,22 +671,22 @@ struct EngineRun
     // A group whose lanes are all gated, or all 3 dB or more over the threshold, gets exactly 0.
     [[gnu::always_inline]] void computeStaticLift (const Laws& k, int q) noexcept
     {
-        const Q zero = Q::zero(), one = Q::all (1.0f);
-        const Q L = Q::load (levels + 4 * q), tr = Q::load (transients + 4 * q);
-        (Q::all (k.slowCoeff) + tr * Q::all (k.fastLessSlow)).store (falls + 4 * q);
-        const Q open = greater (Q::load (gates + 4 * q), zero);
+        const V zero = V::zero(), one = V::all (1.0f);
+        const V L = V::load (levels + W * q), tr = V::load (transients + W * q);
+        (V::all (k.slowCoeff) + tr * V::all (k.fastLessSlow)).store (falls + W * q);
+        const V open = greater (V::load (gates + W * q), zero);
         liftless[q] = ! both (open, k.law.underKneeTop (L)).anyLane();
         if (liftless[q])
         {
-            zero.store (aims + 4 * q);
+            zero.store (aims + W * q);
             return;
         }
-        Q G = k.law (L);
+        V G = k.law (L);
         if (k.sustainFocus != 0.0f)
-            G = G * (one - Q::all (k.sustainFocus) * tr);
+            G = G * (one - V::all (k.sustainFocus) * tr);
         if (k.attackFocus != 0.0f)
-            G = G * (one - Q::all (k.attackWeight) * (one - tr));
-        select (open, G, zero).store (aims + 4 * q);
+            G = G * (one - V::all (k.attackWeight) * (one - tr));
+        select (open, G, zero).store (aims + W * q);
     }
 
     // The lift's attack and release toward the static lift, over the count samples of group q.
@@ -693,12 +696,12 @@ struct EngineRun
         float l = s.liftDb;
         if (l == 0.0f && liftless[q])
         {
-            Q::zero().store (lifts + 4 * q);
+            V::zero().store (lifts + W * q);
             return;
         }
         // An Attack term of exactly 0 changes nothing.
         const bool attackWeights = k.attackFocus != 0.0f;
-        for (int i = 4 * q; i < 4 * q + count; ++i)
+        for (int i = W * q; i < W * q + count; ++i)
         {
             const float tr = transients[i], Gf = aims[i];
             if (l > Gf)
@@ -725,35 +728,35 @@ struct EngineRun
             lifts[i] = l;
         }
         s.liftDb = l;
-        for (int i = n; lastGroup (q) && i < 4 * quads; ++i)
+        for (int i = n; lastGroup (q) && i < W * groups; ++i)
             lifts[i] = 0.0f;
     }
 
     // The run's largest lift, taken off the recursion; padding lanes hold 0.
     [[gnu::always_inline]] void noteLargestLift (Lift& s, int q) noexcept
     {
-        s.largest = atLeast (s.largest, Q::load (lifts + 4 * q));
+        s.largest = atLeast (s.largest, V::load (lifts + W * q));
     }
 
     // The lift signal's factor e^(lift) - 1 of group q; 0 where the lift is.
     [[gnu::always_inline]] void liftFactor (Lift& s, int q) noexcept
     {
         noteLargestLift (s, q);
-        const Q zero = Q::zero();
-        const Q l = Q::load (lifts + 4 * q);
-        const Q on = notEqual (l, zero);
+        const V zero = V::zero();
+        const V l = V::load (lifts + W * q);
+        const V on = notEqual (l, zero);
         if (on.anyLane())
-            select (on, expOf (Q::all (0.115129255f) * l) - Q::all (1.0f), zero).store (factors + 4 * q);
+            select (on, expOf (V::all (0.115129255f) * l) - V::all (1.0f), zero).store (factors + W * q);
         else
-            zero.store (factors + 4 * q);
+            zero.store (factors + W * q);
     }
 
     // The voicing filters on the lift signal a = factor * d over the count samples of group q.
     // Resting filters wake at the first sample with a lift and then keep running.
     [[gnu::always_inline]] void voice (Lift& s, const Laws& k, int q, int count) noexcept
     {
-        const int end = 4 * q + count;
-        int i = 4 * q;
+        const int end = W * q + count;
+        int i = W * q;
         if (! s.voiced)
         {
             for (; i < end && factors[i] == 0.0f; ++i)
@@ -762,17 +765,17 @@ struct EngineRun
         }
         if (s.voiced)
         {
-            const Q g = Q::load (dryGain + 4 * q);
-            const Q d0 = Q::load (dry0 + 4 * q) * g, d1 = Q::load (dry1 + 4 * q) * g;
-            interleaveLow (d0, d1).store (delayedPairs + 8 * q);
-            interleaveHigh (d0, d1).store (delayedPairs + 8 * q + 4);
+            const V g = V::load (dryGain + W * q);
+            const V d0 = V::load (dry0 + W * q) * g, d1 = V::load (dry1 + W * q) * g;
+            interleaveLow (d0, d1).store (delayedPairs + 2 * W * q);
+            interleaveHigh (d0, d1).store (delayedPairs + 2 * W * q + W);
             for (; i < end; ++i)
             {
                 const Q a = Q::all (factors[i]) * Q::pairTwice (delayedPairs + 2 * i);
                 k.voicingOut.processShortWith (s.out1, s.out2, k.voicingIn.processShortWith (s.in1, s.in2, a)).store (voicings + 4 * i);
             }
         }
-        for (i = end; lastGroup (q) && i < 4 * quads; ++i)
+        for (i = end; lastGroup (q) && i < W * groups; ++i)
             Q::zero().store (voicings + 4 * i);
     }
 
@@ -782,41 +785,40 @@ struct EngineRun
     template <bool gliding>
     [[gnu::always_inline]] void mix (const Lift& s, const Smoothed& cur, bool linkGain, int q) noexcept
     {
-        const int i = 4 * q;
-        const Q g = Q::load (dryGain + i);
-        const Q x0 = Q::load (dry0 + i), x1 = Q::load (dry1 + i);
-        const Q d0 = x0 * g, d1 = x1 * g;
-        Q y0 = d0, y1 = d1;
+        const int i = W * q;
+        const V g = V::load (dryGain + i);
+        const V x0 = V::load (dry0 + i), x1 = V::load (dry1 + i);
+        const V d0 = x0 * g, d1 = x1 * g;
+        V y0 = d0, y1 = d1;
         if (voicingRests)
         {
-            const Q up = Q::load (factors + i);
-            if (notEqual (up, Q::zero()).anyLane())
+            const V up = V::load (factors + i);
+            if (notEqual (up, V::zero()).anyLane())
             {
-                const Q neutral = gliding ? Q::load (neutrals + i) : Q::all (cur.neutral);
-                const Q mixAmount = gliding ? Q::load (mixes + i) : Q::all (cur.mix);
+                const V neutral = gliding ? V::load (neutrals + i) : V::all (cur.neutral);
+                const V mixAmount = gliding ? V::load (mixes + i) : V::all (cur.mix);
                 y0 = d0 + mixAmount * (neutral * (up * d0));
                 y1 = d1 + mixAmount * (neutral * (up * d1));
             }
         }
         else if (s.voiced)
         {
-            const Q up = Q::load (factors + i);
-            const Q a0 = up * d0, a1 = up * d1;
-            Q w0 = Q::load (voicings + 4 * i), w1 = Q::load (voicings + 4 * i + 4);
-            Q b0 = Q::load (voicings + 4 * i + 8), b1 = Q::load (voicings + 4 * i + 12);
-            transpose (w0, w1, b0, b1); // now warm 0, warm 1, bite 0, bite 1 of four samples
-            const Q warm = gliding ? Q::load (warms + i) : Q::all (cur.warm);
-            const Q neutral = gliding ? Q::load (neutrals + i) : Q::all (cur.neutral);
-            const Q bite = gliding ? Q::load (bites + i) : Q::all (cur.bite);
-            const Q mixAmount = gliding ? Q::load (mixes + i) : Q::all (cur.mix);
+            const V up = V::load (factors + i);
+            const V a0 = up * d0, a1 = up * d1;
+            V w0, w1, b0, b1; // warm 0, warm 1, bite 0, bite 1 of the group's samples
+            columnsOf (voicings + 4 * i, w0, w1, b0, b1);
+            const V warm = gliding ? V::load (warms + i) : V::all (cur.warm);
+            const V neutral = gliding ? V::load (neutrals + i) : V::all (cur.neutral);
+            const V bite = gliding ? V::load (bites + i) : V::all (cur.bite);
+            const V mixAmount = gliding ? V::load (mixes + i) : V::all (cur.mix);
             y0 = d0 + mixAmount * ((warm * w0 + neutral * a0) + bite * b0);
             y1 = d1 + mixAmount * ((warm * w1 + neutral * a1) + bite * b1);
         }
-        Q outGain = gliding ? Q::load (gainOut + i) : Q::all (cur.outputGain);
+        V outGain = gliding ? V::load (gainOut + i) : V::all (cur.outputGain);
         if (linkGain)
-            outGain = outGain * (Q::all (1.0f) / atLeast (g, Q::all (0.0001f)));
-        const Q blend = gliding ? Q::load (blends + i) : Q::all (cur.bypassBlend);
-        const Q wet0 = y0 * outGain, wet1 = y1 * outGain;
+            outGain = outGain * (V::all (1.0f) / atLeast (g, V::all (0.0001f)));
+        const V blend = gliding ? V::load (blends + i) : V::all (cur.bypassBlend);
+        const V wet0 = y0 * outGain, wet1 = y1 * outGain;
         (wet0 + (x0 - wet0) * blend).store (out0 + i);
         (wet1 + (x1 - wet1) * blend).store (out1 + i);
     }
@@ -830,23 +832,23 @@ struct EngineRun
     {
         const Laws k = laws;
         Detector d = detector;
-        for (int s = 0; s < quads + 2; ++s)
+        for (int s = 0; s < groups + 2; ++s)
         {
-            if (s < quads)
+            if (s < groups)
             {
                 detectorInput (s);
                 if (s < fullGroups)
-                    follow<useHpf, false> (d, k, s, 4);
+                    follow<useHpf, false> (d, k, s, W);
                 else
-                    follow<useHpf, false> (d, k, s, n - 4 * s);
+                    follow<useHpf, false> (d, k, s, n - W * s);
             }
             if (const int q = s - 2; q >= 0)
             {
                 measureLevel (q);
                 if (q < fullGroups)
-                    trackTransientAndGate<false> (d, k, q, 4);
+                    trackTransientAndGate<false> (d, k, q, W);
                 else
-                    trackTransientAndGate<false> (d, k, q, n - 4 * q);
+                    trackTransientAndGate<false> (d, k, q, n - W * q);
             }
         }
         detector = d;
@@ -860,16 +862,16 @@ struct EngineRun
         Lift s = lift;
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
-        for (int step = 0; step < quads + 3; ++step)
+        for (int step = 0; step < groups + 3; ++step)
         {
-            if (step < quads)
+            if (step < groups)
                 computeStaticLift (k, step);
-            if (const int q = step - 1; q >= 0 && q < quads)
+            if (const int q = step - 1; q >= 0 && q < groups)
             {
                 if (q < fullGroups)
-                    smoothLift (s, k, q, 4);
+                    smoothLift (s, k, q, W);
                 else
-                    smoothLift (s, k, q, n - 4 * q);
+                    smoothLift (s, k, q, n - W * q);
             }
             if (const int q = step - 3; q >= 0)
             {
@@ -881,9 +883,9 @@ struct EngineRun
                     if (! voicingRests)
                     {
                         if (q < fullGroups)
-                            voice (s, k, q, 4);
+                            voice (s, k, q, W);
                         else
-                            voice (s, k, q, n - 4 * q);
+                            voice (s, k, q, n - W * q);
                     }
                     mix<gliding> (s, cur, linkGain, q);
                 }
@@ -901,9 +903,9 @@ struct EngineRun
         Detector d = detector;
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
-        std::fill (lifts, lifts + 4 * quads, 0.0f);
-        std::fill (factors, factors + 4 * quads, 0.0f);
-        for (int q = 0; q < quads; ++q)
+        std::fill (lifts, lifts + W * groups, 0.0f);
+        std::fill (factors, factors + W * groups, 0.0f);
+        for (int q = 0; q < groups; ++q)
         {
             follow<false, true> (d, k, q, span (q));
             trackTransientAndGate<true> (d, k, q, span (q));
@@ -918,7 +920,7 @@ struct EngineRun
     // largest lift.
     float settleVoicing() noexcept
     {
-        alignas (16) float lanes[4];
+        alignas (32) float lanes[W];
         lift.largest.store (lanes);
         float runLift = 0.0f;
         for (float l : lanes)
@@ -1003,7 +1005,7 @@ struct EngineRun
         const Detector& d = detector;
         if (filtered)
         {
-            alignas (16) float s1[4], s2[4];
+            alignas (32) float s1[4], s2[4];
             d.s1.store (s1);
             d.s2.store (s2);
             e.detectorHpf.s1[0] = s1[0];
@@ -1033,13 +1035,13 @@ struct EngineRun
     }
 };
 
-template <typename Q, bool gliding>
+template <typename Q, typename V, bool gliding>
 float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
     if (! voicingRests && ! bypassRests && ! voicingCurrent)
-        EngineRun<Q>::catchUpVoicing (*this);
+        EngineRun<Q, V>::catchUpVoicing (*this);
 
-    EngineRun<Q> run (*this, n);
+    EngineRun<Q, V> run (*this, n);
     run.template glideAndDelay<gliding> (ch0, ch1);
 
     float runLift = 0.0f;
@@ -1071,7 +1073,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
 // with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
 [[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
 {
-    return gliding ? runSamples<SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<SseQuad, Avx2Octet, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (ch0, ch1, n, learnTick);
 }
 #endif
 } // namespace kq

@@ -66,7 +66,7 @@ struct EngineProbe;
 
 namespace kq
 {
-template <typename Q>
+template <typename Q, typename V>
 struct EngineRun;
 
 // The upward compressor: look-ahead delay, linked peak detector, gain computer,
@@ -159,7 +159,7 @@ private:
     bool voicingQuiet = true;
 
     // One run's stages work on a copy of the state (see Engine.cpp).
-    template <typename Q>
+    template <typename Q, typename V>
     friend struct EngineRun;
 
     // True while some smoothed value still moves toward its target in this block.
@@ -191,7 +191,7 @@ private:
     void refreshBlock();
     void refreshCoefficients();
 
-    template <typename Q, bool gliding>
+    template <typename Q, typename V, bool gliding>
     float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
     float runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
 

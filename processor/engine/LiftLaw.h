@@ -34,9 +34,9 @@ struct LiftLaw
 
     // Set in the lanes whose level is less than 3 dB over the threshold; elsewhere the knee,
     // and so the lift, is exactly 0.
-    auto underKneeTop (V level) const noexcept { return greater (threshold - level, splat<V> (-3.0f)); }
+    auto underKneeTop (const V& level) const noexcept { return greater (threshold - level, splat<V> (-3.0f)); }
 
-    V operator() (V level) const noexcept
+    V operator() (const V& level) const noexcept
     {
         const V zero = splat<V> (0.0f), one = splat<V> (1.0f), three = splat<V> (3.0f);
         // Knee centred on the threshold.

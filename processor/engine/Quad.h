@@ -11,7 +11,7 @@
 
 #if (defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)) && ! defined(KQ_QUAD_PORTABLE)
  #define KQ_QUAD_SSE 1
- #include <emmintrin.h>
+ #include <immintrin.h>
 #else
  #define KQ_QUAD_SSE 0
 #endif
@@ -28,6 +28,7 @@ namespace kq
 {
 struct PortableQuad
 {
+    static constexpr int lanes = 4;
     float v[4];
 
     static PortableQuad all (float a) noexcept { return { { a, a, a, a } }; }
@@ -50,24 +51,24 @@ struct PortableQuad
     }
 
     template <typename Op>
-    static PortableQuad lanes (PortableQuad a, PortableQuad b, Op op) noexcept
+    static PortableQuad perLane (PortableQuad a, PortableQuad b, Op op) noexcept
     {
         return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
     }
-    friend PortableQuad operator+ (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x + y; }); }
-    friend PortableQuad operator- (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x - y; }); }
-    friend PortableQuad operator* (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x * y; }); }
-    friend PortableQuad operator/ (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x / y; }); }
+    friend PortableQuad operator+ (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x + y; }); }
+    friend PortableQuad operator- (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x - y; }); }
+    friend PortableQuad operator* (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x * y; }); }
+    friend PortableQuad operator/ (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x / y; }); }
     // a < b ? b : a in every lane.
-    friend PortableQuad atLeast (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x < y ? y : x; }); }
+    friend PortableQuad atLeast (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x < y ? y : x; }); }
     // a < b ? a : b in every lane.
-    friend PortableQuad atMost (PortableQuad a, PortableQuad b) noexcept { return lanes (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+    friend PortableQuad atMost (PortableQuad a, PortableQuad b) noexcept { return perLane (a, b, [] (float x, float y) { return x < y ? x : y; }); }
 
     // Lane masks: 1 where the comparison holds, 0 elsewhere.
     template <typename Op>
     static PortableQuad test (PortableQuad a, PortableQuad b, Op op) noexcept
     {
-        return lanes (a, b, [op] (float x, float y) { return op (x, y) ? 1.0f : 0.0f; });
+        return perLane (a, b, [op] (float x, float y) { return op (x, y) ? 1.0f : 0.0f; });
     }
     friend PortableQuad greater (PortableQuad a, PortableQuad b) noexcept { return test (a, b, [] (float x, float y) { return x > y; }); }
     friend PortableQuad greaterOrEqual (PortableQuad a, PortableQuad b) noexcept { return test (a, b, [] (float x, float y) { return x >= y; }); }
@@ -101,6 +102,16 @@ struct PortableQuad
         d = { { ta.v[3], tb.v[3], tc.v[3], td.v[3] } };
     }
 
+    // From four samples' (a0, a1, b0, b1) at p: a0, a1, b0 and b1 of the four samples.
+    friend void columnsOf (const float* p, PortableQuad& a0, PortableQuad& a1, PortableQuad& b0, PortableQuad& b1) noexcept
+    {
+        a0 = load (p);
+        a1 = load (p + 4);
+        b0 = load (p + 8);
+        b1 = load (p + 12);
+        transpose (a0, a1, b0, b1);
+    }
+
     // fastLog10 and fastExp in every lane.
     friend PortableQuad log10Of (PortableQuad x) noexcept { return { { fastLog10 (x.v[0]), fastLog10 (x.v[1]), fastLog10 (x.v[2]), fastLog10 (x.v[3]) } }; }
     friend PortableQuad expOf (PortableQuad x) noexcept { return { { fastExp (x.v[0]), fastExp (x.v[1]), fastExp (x.v[2]), fastExp (x.v[3]) } }; }
@@ -109,6 +120,7 @@ struct PortableQuad
 #if KQ_QUAD_SSE
 struct SseQuad
 {
+    static constexpr int lanes = 4;
     __m128 v;
 
     static SseQuad all (float a) noexcept { return { _mm_set1_ps (a) }; }
@@ -154,6 +166,15 @@ struct SseQuad
     }
 
     friend void transpose (SseQuad& a, SseQuad& b, SseQuad& c, SseQuad& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+
+    friend void columnsOf (const float* p, SseQuad& a0, SseQuad& a1, SseQuad& b0, SseQuad& b1) noexcept
+    {
+        a0 = load (p);
+        a1 = load (p + 4);
+        b0 = load (p + 8);
+        b1 = load (p + 12);
+        transpose (a0, a1, b0, b1);
+    }
 
     // fastLog10 of four positive normal floats, with the same double-precision steps in every
     // lane (so the same results), two lanes at a time.
@@ -208,6 +229,116 @@ struct SseQuad
         return { _mm_movelh_ps (low, high) };
     }
 };
+
+#if KQ_ENGINE_AVX2
+// Eight floats side by side with AVX2, for the stages that work on groups of samples in the
+// AVX2 build; the same IEEE operation per lane as the four-lane types.
+ #define KQ_AVX2 [[gnu::target ("avx2,fma")]]
+struct Avx2Octet
+{
+    static constexpr int lanes = 8;
+    __m256 v;
+
+    KQ_AVX2 static Avx2Octet all (float a) noexcept { return { _mm256_set1_ps (a) }; }
+    KQ_AVX2 static Avx2Octet zero() noexcept { return { _mm256_setzero_ps() }; }
+    KQ_AVX2 static Avx2Octet load (const float* p) noexcept { return { _mm256_load_ps (p) }; }
+    KQ_AVX2 void store (float* p) const noexcept { _mm256_store_ps (p, v); }
+
+    KQ_AVX2 friend Avx2Octet operator+ (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
+    KQ_AVX2 friend Avx2Octet operator- (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
+    KQ_AVX2 friend Avx2Octet operator* (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+    KQ_AVX2 friend Avx2Octet operator/ (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
+    KQ_AVX2 friend Avx2Octet atLeast (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_max_ps (b.v, a.v) }; }
+    KQ_AVX2 friend Avx2Octet atMost (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
+
+    KQ_AVX2 friend Avx2Octet greater (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
+    KQ_AVX2 friend Avx2Octet greaterOrEqual (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
+    KQ_AVX2 friend Avx2Octet notEqual (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ) }; }
+    KQ_AVX2 friend Avx2Octet both (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_and_ps (a.v, b.v) }; }
+    KQ_AVX2 friend Avx2Octet select (Avx2Octet mask, Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+    KQ_AVX2 bool anyLane() const noexcept { return _mm256_movemask_ps (v) != 0; }
+    // The first and the second eight floats of the pairs (a0, b0, a1, b1, ...).
+    KQ_AVX2 friend Avx2Octet interleaveLow (Avx2Octet a, Avx2Octet b) noexcept
+    {
+        return { _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x20) };
+    }
+    KQ_AVX2 friend Avx2Octet interleaveHigh (Avx2Octet a, Avx2Octet b) noexcept
+    {
+        return { _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x31) };
+    }
+
+    KQ_AVX2 friend void columnsOf (const float* p, Avx2Octet& a0, Avx2Octet& a1, Avx2Octet& b0, Avx2Octet& b1) noexcept
+    {
+        __m128 lo[4], hi[4];
+        for (int r = 0; r < 4; ++r)
+        {
+            lo[r] = _mm_load_ps (p + 4 * r);
+            hi[r] = _mm_load_ps (p + 16 + 4 * r);
+        }
+        _MM_TRANSPOSE4_PS (lo[0], lo[1], lo[2], lo[3]);
+        _MM_TRANSPOSE4_PS (hi[0], hi[1], hi[2], hi[3]);
+        a0 = { _mm256_set_m128 (hi[0], lo[0]) };
+        a1 = { _mm256_set_m128 (hi[1], lo[1]) };
+        b0 = { _mm256_set_m128 (hi[2], lo[2]) };
+        b1 = { _mm256_set_m128 (hi[3], lo[3]) };
+    }
+
+    // fastLog10 and fastExp of eight lanes, four at a time in double precision, with the same
+    // steps as the other types.
+    KQ_AVX2 static __m128 log10Half (__m128 m, __m128i e, __m128i index) noexcept
+    {
+        const auto& t = fastmath::tables;
+        alignas (16) std::int32_t j[4];
+        _mm_store_si128 ((__m128i*) j, index);
+        const __m256d reciprocal = _mm256_set_pd (t.reciprocal[j[3]], t.reciprocal[j[2]], t.reciprocal[j[1]], t.reciprocal[j[0]]);
+        const __m256d base = _mm256_set_pd (t.log10Base[j[3]], t.log10Base[j[2]], t.log10Base[j[1]], t.log10Base[j[0]]);
+        const __m256d r = _mm256_sub_pd (_mm256_mul_pd (_mm256_cvtps_pd (m), reciprocal), _mm256_set1_pd (1.0));
+        __m256d ln = _mm256_add_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (r, _mm256_set1_pd (-1.0 / 4.0)));
+        ln = _mm256_add_pd (_mm256_set1_pd (-1.0 / 2.0), _mm256_mul_pd (r, ln));
+        ln = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, ln));
+        ln = _mm256_mul_pd (r, ln);
+        const __m256d whole = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (e), _mm256_set1_pd (0.30102999566398119521)), base);
+        return _mm256_cvtpd_ps (_mm256_add_pd (whole, _mm256_mul_pd (ln, _mm256_set1_pd (0.43429448190325182765))));
+    }
+
+    KQ_AVX2 friend Avx2Octet log10Of (Avx2Octet x) noexcept
+    {
+        const __m256i bits = _mm256_castps_si256 (x.v);
+        const __m256i e = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
+        const __m256i j = _mm256_and_si256 (_mm256_srli_epi32 (bits, 16), _mm256_set1_epi32 (127));
+        const __m256 m = _mm256_castsi256_ps (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f800000)));
+        const __m128 low = log10Half (_mm256_castps256_ps128 (m), _mm256_castsi256_si128 (e), _mm256_castsi256_si128 (j));
+        const __m128 high = log10Half (_mm256_extractf128_ps (m, 1), _mm256_extracti128_si256 (e, 1), _mm256_extracti128_si256 (j, 1));
+        return { _mm256_set_m128 (high, low) };
+    }
+
+    KQ_AVX2 static __m128 expHalf (__m128 x) noexcept
+    {
+        const auto& t = fastmath::tables;
+        const __m256d xd = _mm256_cvtps_pd (x);
+        const __m256d shifter = _mm256_set1_pd (6755399441055744.0);
+        const __m256d kd = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (xd, _mm256_set1_pd (46.166241308446828)), shifter), shifter);
+        const __m128i k = _mm256_cvttpd_epi32 (kd);
+        const __m256d r = _mm256_sub_pd (xd, _mm256_mul_pd (kd, _mm256_set1_pd (0.021660849392498290)));
+        __m256d poly = _mm256_add_pd (_mm256_set1_pd (1.0 / 6.0), _mm256_mul_pd (r, _mm256_set1_pd (1.0 / 24.0)));
+        poly = _mm256_add_pd (_mm256_set1_pd (1.0 / 2.0), _mm256_mul_pd (r, poly));
+        poly = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, poly));
+        poly = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, poly));
+        const __m256i exponent = _mm256_cvtepi32_epi64 (_mm_add_epi32 (_mm_srai_epi32 (k, 5), _mm_set1_epi32 (1023)));
+        const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52));
+        alignas (16) std::int32_t ks[4];
+        _mm_store_si128 ((__m128i*) ks, _mm_and_si128 (k, _mm_set1_epi32 (31)));
+        const __m256d table = _mm256_set_pd (t.twoToThe[ks[3]], t.twoToThe[ks[2]], t.twoToThe[ks[1]], t.twoToThe[ks[0]]);
+        return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (table, poly), scale));
+    }
+
+    KQ_AVX2 friend Avx2Octet expOf (Avx2Octet x) noexcept
+    {
+        return { _mm256_set_m128 (expHalf (_mm256_extractf128_ps (x.v, 1)), expHalf (_mm256_castps256_ps128 (x.v))) };
+    }
+};
+ #undef KQ_AVX2
+#endif
 
 using Quad = SseQuad;
 #else
