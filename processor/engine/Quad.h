@@ -206,9 +206,9 @@ struct SseQuad
     // fastExp of four floats (|x| < 80), with the same double-precision steps in every lane.
     friend SseQuad expOf (SseQuad x) noexcept
     {
-        const auto& t = fastmath::tables;
-        auto half = [&t] (__m128d xd)
+        auto half = [] (__m128d xd)
         {
+            const auto& t = fastmath::tables;
             const __m128d shifter = _mm_set1_pd (6755399441055744.0);
             const __m128d kd = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (xd, _mm_set1_pd (46.166241308446828)), shifter), shifter);
             const __m128i k = _mm_cvttpd_epi32 (kd);
