@@ -12,6 +12,7 @@
 //     valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredPass*'
 //         build/bench/engine_bench --drive quiet 512
 #include "processor/engine/Engine.h"
+#include "processor/engine/RunGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -196,14 +197,10 @@ struct Runner
         if (setting.colourLater >= 0 && position >= (long) (2 * rate))
             params.colour = setting.colourLater;
         engine.beginBlock (params);
-        for (int pos = 0; pos < n;)
-        {
-            const int len = std::min (n - pos, 64 - runPosition);
+        kq::forEachRun (runPosition, n, [&] (int pos, int len) {
             benchmark::DoNotOptimize (engine.processRun (l + pos, r != nullptr ? r + pos : nullptr, len, tick));
             tick += (std::uint32_t) len;
-            pos += len;
-            runPosition = (runPosition + len) % 64;
-        }
+        });
         position += n;
     }
 
