@@ -23,11 +23,11 @@ inline float onePole (double rate, double seconds) noexcept { return (float) std
 // rate would otherwise turn the section unstable.
 inline double belowNyquist (double rate, double freq) noexcept { return std::min (freq, 0.45 * rate); }
 
-Smoothed smoothedFrom (const Params& p) noexcept
+Smoothed smoothedFrom (const Params& p, float inputGain, float outputGain) noexcept
 {
     Smoothed s;
-    s.inputGain = dbToGain (p.inputDb);
-    s.outputGain = dbToGain (p.outputDb);
+    s.inputGain = inputGain;
+    s.outputGain = outputGain;
     s.mix = p.upMix > 0.0f ? (p.upMix < 1.0f ? p.upMix : 1.0f) : 0.0f;
     s.bypassBlend = p.bypassed ? 1.0f : 0.0f;
     s.warm = p.colour <= 0 ? 1.0f : 0.0f;
@@ -160,9 +160,19 @@ void Engine::beginBlock (const Params& params)
     refreshBlock();
 }
 
+float Engine::GainOfDb::operator() (float db) noexcept
+{
+    if (db != lastDb)
+    {
+        lastDb = db;
+        gain = dbToGain (db);
+    }
+    return gain;
+}
+
 void Engine::takeParams (const Params& p)
 {
-    block.target = smoothedFrom (p);
+    block.target = smoothedFrom (p, inputGainOf (p.inputDb), outputGainOf (p.outputDb));
     block.gainModeOn = p.gainModeOn ? 1.0f : 0.0f;
 
     block.threshold = p.upThreshold;
@@ -830,7 +840,7 @@ struct EngineRun
     template <bool useHpf>
     void detect() noexcept
     {
-        const Laws k = laws;
+        const Laws& k = laws;
         Detector d = detector;
         for (int s = 0; s < groups + 2; ++s)
         {
@@ -858,7 +868,7 @@ struct EngineRun
     template <bool gliding>
     void applyLift() noexcept
     {
-        const Laws k = laws;
+        const Laws& k = laws;
         Lift s = lift;
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
@@ -899,7 +909,7 @@ struct EngineRun
     template <bool gliding>
     void restSilently() noexcept
     {
-        const Laws k = laws;
+        const Laws& k = laws;
         Detector d = detector;
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;

@@ -187,6 +187,14 @@ private:
     static bool cpuHasAvx2() noexcept;
     Kernel kernel = Kernel::portable;
 
+    // A gain in dB made linear, again only when the dB value changes.
+    struct GainOfDb
+    {
+        float lastDb = 0.0f, gain = 1.0f;
+        float operator() (float db) noexcept;
+    };
+    GainOfDb inputGainOf, outputGainOf;
+
     void takeParams (const Params& params);
     void refreshBlock();
     void refreshCoefficients();
