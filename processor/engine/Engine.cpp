@@ -539,8 +539,9 @@ struct EngineRun
         const bool voicingSilent = lift.quiet || voicingRests;
         if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv < 1e-30f))
             return false;
-        for (int i = 0; i < n; ++i)
-            if (in0[i] != 0.0f || in1[i] != 0.0f)
+        // The padding past the run's end holds zeros.
+        for (int q = 0; q < groups; ++q)
+            if (notEqual (V::load (in0 + W * q), V::zero()).anyLane() || notEqual (V::load (in1 + W * q), V::zero()).anyLane())
                 return false;
 
         // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
