@@ -92,7 +92,10 @@ public:
     std::atomic<float> weightLevelDb { -120.0f };
     std::array<std::atomic<double>, 2> inputSumSquares { 0.0, 0.0 };
     std::array<std::atomic<double>, 2> outputSumSquares { 0.0, 0.0 };
-    std::atomic<int> meterSampleCount { 0 };
+    // Sample frames since the editor last took the sums: 64 bits, so that with no editor open
+    // the count runs for ages instead of wrapping after hours at high rates.
+    std::atomic<std::int64_t> meterSampleCount { 0 };
+    static_assert (std::atomic<std::int64_t>::is_always_lock_free);
     std::atomic<float> liftPeakDb { 0.0f };
 
     std::atomic<int> upPreset { -1 };

@@ -2,6 +2,11 @@
 
 #include "ProcessorHarness.h"
 
+#include "editor/PluginEditor.h"
+#include "tests/support/WarmFonts.h"
+
+#include <limits>
+
 namespace
 {
 // What the editor's timer does each tick.
@@ -9,7 +14,7 @@ struct Taken
 {
     float inputPeak, outputPeak, liftPeak;
     double inSum[2], outSum[2];
-    int samples;
+    std::int64_t samples;
 };
 
 Taken take (PX04AudioProcessor& p)
@@ -99,6 +104,37 @@ TEST (Meters, TakingResetsAndSilenceLeavesPeaksAlone)
     EXPECT_EQ (t.inputPeak, -120.0f);
     EXPECT_EQ (t.outputPeak, -120.0f);
     EXPECT_EQ (t.samples, 1000);
+}
+
+// With no editor open the frame count keeps growing; an editor opened after more than 2^31
+// frames still reads the mean level from the sums and the count.
+TEST (Meters, EditorReadsTheLevelAfterMoreThanTwoToThe31Frames)
+{
+    ProcessorHarness h;
+    ASSERT_TRUE (waitForWarmFonts()); // the editor shows its meters once the typefaces are warm
+    h.set ("bypass", 1.0f);
+    h.prepare (48000.0);
+    const auto constant = [] (int, int) { return 0.5f; };
+    h.run (2, 512, 512, constant); // fills the look-ahead line, so the output is 0.5 from here on
+    take (h.p);
+
+    // As if hours of the same material had gone by with no one taking the meters.
+    const std::int64_t before = (std::int64_t { 1 } << 31) - 256;
+    h.p.meterSampleCount = before;
+    for (int c = 0; c < 2; ++c)
+    {
+        h.p.inputSumSquares[(size_t) c] = 0.25 * (double) before;
+        h.p.outputSumSquares[(size_t) c] = 0.25 * (double) before;
+    }
+    h.run (2, 1024, 512, constant);
+    EXPECT_EQ (h.p.meterSampleCount.load(), before + 1024);
+
+    std::unique_ptr<PX04AudioProcessorEditor> editor (static_cast<PX04AudioProcessorEditor*> (h.p.createEditor()));
+    editor->timerCallback();
+    ASSERT_TRUE (editor->revealed);
+    // A mean square of 0.25 is -6.02 dB; the needle's RMS scale adds 3.01 dB.
+    EXPECT_NEAR (editor->vuLevelDb, 10.0f * std::log10 (0.25f) + 3.01f, 1.0e-3f);
+    EXPECT_EQ (h.p.meterSampleCount.load(), 0);
 }
 
 TEST (Meters, UnusedDisplaysStayAtRest)
