@@ -240,8 +240,10 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     while (engineInUse.load())
         std::this_thread::yield();
 
-    sampleRate = newSampleRate;
-    engine.prepare (sampleRate, engineParams());
+    // The engine falls back to 48 kHz for a rate that is not finite or not above 0; LEARN, the
+    // histogram decay and the block timer use the rate it settled on.
+    engine.prepare (newSampleRate, engineParams());
+    sampleRate = engine.rate;
     runPosition = 0;
 
     // A preparation ends a running LEARN window without a result.

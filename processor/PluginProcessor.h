@@ -138,6 +138,7 @@ public:
     std::atomic<float>* rawThreshold = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+    // The rate the engine was prepared with (its 48 kHz for a host rate that is unusable).
     double sampleRate = 48000.0;
     int oversamplerLatency = 0;
     std::atomic<int> program { 0 };

@@ -177,6 +177,49 @@ TEST (Learn, WindowLastsSixSecondsOfSamples)
     }
 }
 
+// A host rate of 0, below 0 or not finite falls back to the engine's 48 kHz everywhere: a LEARN
+// window lasts 6 s of it and the histogram decays every quarter second of it (the block timer
+// reads sampleRate too).
+TEST (Learn, BadHostRatesUseTheEnginesRate)
+{
+    const std::pair<const char*, double> rates[] = {
+        { "0 Hz", 0.0 },
+        { "-1 Hz", -1.0 },
+        { "NaN", std::numeric_limits<double>::quiet_NaN() },
+        { "+inf", std::numeric_limits<double>::infinity() },
+    };
+    for (const auto& [what, rate] : rates)
+    {
+        SCOPED_TRACE (what);
+        ProcessorHarness h;
+        h.prepare (rate);
+        ASSERT_EQ (h.p.engine.rate, 48000.0);
+        EXPECT_EQ (h.p.sampleRate, 48000.0);
+
+        // 6 s at 48 kHz end in the 563rd block of 512.
+        h.p.learnRequest = true;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 1; block < 563; ++block)
+        {
+            buffer.clear();
+            h.process (buffer);
+            ASSERT_TRUE (h.p.learnActive.load()) << "block " << block;
+        }
+        h.process (buffer);
+        EXPECT_FALSE (h.p.learnActive.load());
+        EXPECT_TRUE (h.p.learnReady.load());
+
+        // A quarter second is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
+        h.p.learnReady = false;
+        h.p.engine.learnBins[60] = 100;
+        for (int i = 0; i < 23; ++i)
+            h.process (buffer);
+        EXPECT_EQ (h.p.engine.learnBins[60], 100u);
+        h.process (buffer);
+        EXPECT_EQ (h.p.engine.learnBins[60], 88u);
+    }
+}
+
 TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
 {
     ProcessorHarness h;
