@@ -376,8 +376,38 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
 
     // A finished window's histogram stays published until the editor takes learnReady.
     if (windowEnded || ! learnReady.load())
-        for (size_t b = 0; b < learnHistogram.size(); ++b)
-            learnHistogram[b].store (engine.learnBins[b], std::memory_order_relaxed);
+        publishHistogram();
+}
+
+void PX04AudioProcessor::publishHistogram() noexcept
+{
+    // A block changes a few neighbouring bins or none: only groups with a change are stored.
+    constexpr size_t group = 16;
+    static_assert (std::tuple_size_v<decltype (publishedBins)> % group == 0);
+    const std::uint32_t* const bins = engine.learnBins.data();
+    for (size_t g = 0; g < publishedBins.size(); g += group)
+    {
+#if KQ_METER_SSE
+        const auto differs = [&] (size_t at) {
+            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bins + at)),
+                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (publishedBins.data() + at)));
+        };
+        const __m128i any = _mm_or_si128 (_mm_or_si128 (differs (g), differs (g + 4)), _mm_or_si128 (differs (g + 8), differs (g + 12)));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff)
+            continue;
+#else
+        std::uint32_t changed = 0;
+        for (size_t b = g; b < g + group; ++b)
+            changed |= bins[b] ^ publishedBins[b];
+        if (changed == 0)
+            continue;
+#endif
+        for (size_t b = g; b < g + group; ++b)
+        {
+            publishedBins[b] = bins[b];
+            learnHistogram[b].store (bins[b], std::memory_order_relaxed);
+        }
+    }
 }
 
 double PX04AudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -148,6 +148,7 @@ public:
     kq::Params engineParams() const noexcept;
 
 private:
+    void publishHistogram() noexcept;
     void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
                        const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
 
@@ -160,6 +161,8 @@ private:
     // sampleRate as the audio thread last read it while it held the engine; the block
     // timer reads it after the engine is released, when prepareToPlay may be writing sampleRate.
     double timerRate = 48000.0;
+    // What learnHistogram holds, as the audio thread last stored it.
+    std::array<std::uint32_t, 96> publishedBins {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };

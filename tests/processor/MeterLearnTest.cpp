@@ -306,3 +306,40 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.process (buffer);
     EXPECT_EQ (h.p.learnHistogram[50].load(), h.p.engine.learnBins[50]);
 }
+
+// What the editor can read in learnHistogram, block by block: the working bins, except from the
+// end of a window until the editor takes learnReady, when the window's counts stay.
+TEST (Learn, PublishedHistogramFollowsTheBinsBlockByBlock)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0);
+    juce::Random random (7);
+    std::array<std::uint32_t, 96> frozen {};
+    bool wasReady = false;
+    int sample = 0;
+
+    for (int block = 0; block < 1500; ++block)
+    {
+        if (block == 100 || block == 400)
+            h.p.learnRequest = true;
+        if (block == 900)
+            h.prepare (48000.0); // empties the bins
+        if (block == 1300)
+            h.p.learnReady.exchange (false); // the editor takes the result
+
+        // Level steps every 4000 samples, from silence to loud, in blocks of changing size.
+        const int n = 1 + random.nextInt (700);
+        const float level = (float) std::pow (10.0, (-100.0 + 5.0 * ((sample / 4000) % 20)) / 20.0);
+        h.run (2, n, n, [&] (int, int i) { return level * (float) std::sin (0.05 * (sample + i)); });
+        sample += n;
+
+        const bool ready = h.p.learnReady.load();
+        if (ready && ! wasReady)
+            std::copy (h.p.engine.learnBins.begin(), h.p.engine.learnBins.end(), frozen.begin());
+        wasReady = ready;
+
+        for (size_t b = 0; b < 96; ++b)
+            ASSERT_EQ (h.p.learnHistogram[b].load(), ready ? frozen[b] : h.p.engine.learnBins[b])
+                << "bin " << b << " after block " << block << (ready ? " (window ended, not yet taken)" : "");
+    }
+}
