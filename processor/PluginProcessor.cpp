@@ -272,8 +272,14 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     // Non-finite samples become 0 in the pass that also measures the input meter, on the
     // input as the detector sees it (after the input gain).
+    // 10^(dB/20) by std::pow, made again only when the input moves. (The engine's own gain,
+    // e^(0.115129255 dB), differs from it in the last bit at 205 of the 481 input steps.)
     const float inputDb = finiteOr (rawInput, px04::defaults::input);
-    const float meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
+    if (! juce::exactlyEqual (inputDb, meterGainInputDb))
+    {
+        meterGainInputDb = inputDb;
+        meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
+    }
     std::array<double, 2> sumIn { 0.0, 0.0 };
     float peakIn = 0.0f;
     for (int c = 0; c < nProc; ++c)

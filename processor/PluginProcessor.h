@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace juce::dsp
@@ -161,6 +162,9 @@ private:
     // sampleRate as the audio thread last read it while it held the engine; the block
     // timer reads it after the engine is released, when prepareToPlay may be writing sampleRate.
     double timerRate = 48000.0;
+    // The input meter's gain and the input value it was made from (NaN: none yet).
+    float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
+    float meterGain = 1.0f;
     // What learnHistogram holds, as the audio thread last stored it.
     std::array<std::uint32_t, 96> publishedBins {};
 

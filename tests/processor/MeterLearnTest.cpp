@@ -137,6 +137,68 @@ TEST (Meters, EditorReadsTheLevelAfterMoreThanTwoToThe31Frames)
     EXPECT_EQ (h.p.meterSampleCount.load(), 0);
 }
 
+// The editor takes the peaks as the largest level since its previous take, whatever the
+// order of louder and quieter blocks, takes in between, and input gain changes.
+TEST (Meters, TakenPeaksAreTheLargestSinceThePreviousTake)
+{
+    // A block of 512 samples at `level` (bypassed, so the output is the input 72 samples
+    // later); `take` reads the meters as the editor does; `inputDb` sets the input gain.
+    struct Step
+    {
+        enum Kind { block, takeAndCheck, inputDb } kind;
+        float value;
+        float inputPeak = 0.0f, outputPeak = 0.0f; // expected by a take, dBFS
+    };
+    constexpr float none = -120.0f;
+    const auto db = [] (float x) { return 20.0f * std::log10 (x); };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "a quieter block after a louder one keeps the louder peak",
+          { { Step::block, 0.5f }, { Step::block, 0.25f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "a louder block after a quieter one raises it",
+          { { Step::block, 0.25f }, { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "the same peak after a take is published again",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) },
+            { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "a lower peak after a take is published",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) },
+            { Step::block, 0.25f }, { Step::block, 0.125f }, { Step::takeAndCheck, 0, db (0.25f), db (0.5f) },
+            { Step::block, 0.125f }, { Step::takeAndCheck, 0, db (0.125f), db (0.125f) } } },
+        { "a take with no block in between reads the resting value",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) }, { Step::takeAndCheck, 0, none, none } } },
+        { "the input meter follows a change of the input gain",
+          { { Step::block, 0.25f }, { Step::inputDb, 6.0f }, { Step::block, 0.25f },
+            { Step::takeAndCheck, 0, db (0.25f) + 6.0f, db (0.25f) },
+            { Step::inputDb, -6.0f }, { Step::block, 0.25f }, { Step::takeAndCheck, 0, db (0.25f) - 6.0f, db (0.25f) } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        h.set ("bypass", 1.0f);
+        h.prepare (48000.0);
+        for (size_t s = 0; s < c.steps.size(); ++s)
+        {
+            const auto& step = c.steps[s];
+            if (step.kind == Step::block)
+                h.run (2, 512, 512, [&] (int, int) { return step.value; });
+            else if (step.kind == Step::inputDb)
+                h.set ("input", step.value);
+            else
+            {
+                const auto t = take (h.p);
+                EXPECT_NEAR (t.inputPeak, step.inputPeak, 0.02f) << "step " << s;
+                EXPECT_NEAR (t.outputPeak, step.outputPeak, 1.0e-4f) << "step " << s;
+            }
+        }
+    }
+}
+
 TEST (Meters, UnusedDisplaysStayAtRest)
 {
     ProcessorHarness h;
