@@ -198,27 +198,50 @@ PX04AudioProcessor::~PX04AudioProcessor()
 
 const juce::String PX04AudioProcessor::getName() const { return "ZORV Compressor"; }
 
-kq::Params PX04AudioProcessor::engineParams() const noexcept
+PX04AudioProcessor::RawValues PX04AudioProcessor::readRawValues() const noexcept
 {
     namespace d = px04::defaults;
+    RawValues r;
+    r.input = finiteOr (rawInput, d::input);
+    r.output = finiteOr (rawOutput, d::output);
+    r.gainMode = finiteOr (rawGainMode, (float) d::gainMode);
+    r.upThreshold = finiteOr (rawUpThreshold, d::upThreshold);
+    r.upFloor = finiteOr (rawUpFloor, d::upFloor);
+    r.upRange = finiteOr (rawUpRange, d::upRange);
+    r.upRatio = finiteOr (rawUpRatio, d::upRatio);
+    r.upFocus = finiteOr (rawUpFocus, d::upFocus);
+    r.upRelease = finiteOr (rawUpRelease, d::upRelease);
+    r.upHpf = finiteOr (rawUpHpf, d::upHpf);
+    r.upMix = finiteOr (rawUpMix, d::upMix);
+    r.colour = finiteOr (rawColour, (float) d::colour);
+    r.bypass = finiteOr (rawBypass, d::bypass ? 1.0f : 0.0f);
+    r.compress = finiteOr (rawCompress, d::compress ? 1.0f : 0.0f);
+    return r;
+}
+
+kq::Params PX04AudioProcessor::paramsFrom (const RawValues& r) noexcept
+{
     kq::Params p;
-    p.inputDb = finiteOr (rawInput, d::input);
-    p.outputDb = finiteOr (rawOutput, d::output);
-    p.gainModeOn = finiteOr (rawGainMode, (float) d::gainMode) > 0.5f;
-    p.upThreshold = finiteOr (rawUpThreshold, d::upThreshold);
-    p.upFloor = finiteOr (rawUpFloor, d::upFloor);
-    p.upRange = finiteOr (rawUpRange, d::upRange);
-    p.upRatio = finiteOr (rawUpRatio, d::upRatio);
-    p.upFocus = finiteOr (rawUpFocus, d::upFocus);
-    p.upRelease = finiteOr (rawUpRelease, d::upRelease);
-    p.upHpf = finiteOr (rawUpHpf, d::upHpf);
-    p.upMix = finiteOr (rawUpMix, d::upMix) * 0.01f;
+    p.inputDb = r.input;
+    p.outputDb = r.output;
+    p.gainModeOn = r.gainMode > 0.5f;
+    p.upThreshold = r.upThreshold;
+    p.upFloor = r.upFloor;
+    p.upRange = r.upRange;
+    p.upRatio = r.upRatio;
+    p.upFocus = r.upFocus;
+    p.upRelease = r.upRelease;
+    p.upHpf = r.upHpf;
+    p.upMix = r.upMix * 0.01f;
     // Limited before the truncation so that no float outside int's range is converted.
-    const float colour = std::clamp (finiteOr (rawColour, (float) d::colour), -1.0f, 3.0f);
-    p.colour = std::clamp ((int) colour, 0, 2);
-    p.bypassed = finiteOr (rawBypass, d::bypass ? 1.0f : 0.0f) > 0.5f
-              || finiteOr (rawCompress, d::compress ? 1.0f : 0.0f) < 0.5f;
+    p.colour = std::clamp ((int) std::clamp (r.colour, -1.0f, 3.0f), 0, 2);
+    p.bypassed = r.bypass > 0.5f || r.compress < 0.5f;
     return p;
+}
+
+kq::Params PX04AudioProcessor::engineParams() const noexcept
+{
+    return paramsFrom (readRawValues());
 }
 
 void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
@@ -245,6 +268,7 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     engine.prepare (newSampleRate, engineParams());
     sampleRate = engine.rate;
     runPosition = 0;
+    refreshNeeded = true;
 
     // A preparation ends a running LEARN window without a result.
     learnRemaining.store (0);
@@ -304,6 +328,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         int expected = -1;
         enginePrepared.compare_exchange_strong (expected, 1);
         runPosition = 0;
+        refreshNeeded = true;
         latencySetter.triggerAsyncUpdate();
     }
 
@@ -315,7 +340,14 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         learnActive.exchange (true);
     }
 
-    engine.beginBlock (engineParams());
+    // The engine's per-block values follow from these raw values alone.
+    const RawValues raw = readRawValues();
+    if (refreshNeeded || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0)
+    {
+        engine.beginBlock (paramsFrom (raw));
+        refreshedRaw = raw;
+        refreshNeeded = false;
+    }
 
     float liftMax = 0.0f;
     px04::forEachRun (runPosition, numSamples, [&] (int p, int n) {

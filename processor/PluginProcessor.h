@@ -149,6 +149,16 @@ public:
     kq::Params engineParams() const noexcept;
 
 private:
+    // The raw values the engine's parameters are made from (a value that is not finite already
+    // replaced by its default), in one place so that a block can tell whether any moved.
+    struct RawValues
+    {
+        float input, output, gainMode, upThreshold, upFloor, upRange, upRatio, upFocus, upRelease,
+            upHpf, upMix, colour, bypass, compress;
+    };
+    RawValues readRawValues() const noexcept;
+    static kq::Params paramsFrom (const RawValues& raw) noexcept;
+
     void publishHistogram() noexcept;
     void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
                        const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
@@ -162,6 +172,10 @@ private:
     // sampleRate as the audio thread last read it while it held the engine; the block
     // timer reads it after the engine is released, when prepareToPlay may be writing sampleRate.
     double timerRate = 48000.0;
+    // The raw values of the engine's last refresh. Every preparation sets refreshNeeded (prepareToPlay
+    // before it hands the engine back to the callback). Audio thread, like the members below.
+    RawValues refreshedRaw {};
+    bool refreshNeeded = true;
     // The input meter's gain and the input value it was made from (NaN: none yet).
     float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
     float meterGain = 1.0f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorHarness.h"
+#include "processor/RunGrid.h"
 
 #include <limits>
 
@@ -247,5 +248,67 @@ TEST (AudioCallback, HistogramCadenceSpansCallbacks)
         EXPECT_EQ (total, (std::uint32_t) c.counted) << "start " << c.startTick << ", blocks of " << c.blockSize;
         EXPECT_EQ (h.p.engine.learnBins[89], (std::uint32_t) c.counted); // -6.02 dB
         EXPECT_EQ (h.p.learnTick, c.startTick + (std::uint32_t) c.samples);
+    }
+}
+
+// The callback refreshes the engine's per-block values only when a raw value moved. Its output
+// must equal that of an engine refreshed on every block, whichever parameter moves.
+TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* id;
+        float value;
+        bool normalised = false;
+    };
+    const Case cases[] = {
+        { "input", 7.5f },       { "output", -3.0f },     { "gainMode", 0.0f },   { "upThreshold", -40.0f },
+        { "upFloor", -70.0f },   { "upRange", 15.0f },    { "upRatio", 4.0f },    { "upFocus", -60.0f },
+        { "upRelease", 120.0f }, { "upHpf", 400.0f },     { "upMix", 40.0f },     { "colour", 0.0f },
+        { "colour", 2.0f },      { "bypass", 1.0f },      { "compress", 0.0f },   { "upRange", 8.0f /* unchanged */ },
+        { "upThreshold", nan, true },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 100, blocks = 60, changeAt = 20;
+    // Quiet and louder passages, so that the lift moves.
+    const auto signal = [] (int c, int i) { return sine (c == 0 ? 210.0 : 330.0, rate, i, (i / 2400) % 2 == 0 ? 0.003f : 0.05f); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.id << " = " << c.value);
+        ProcessorHarness h;
+        h.prepare (rate);
+        kq::Engine reference;
+        reference.prepare (rate, h.p.engineParams());
+        int grid = 0;
+        std::uint32_t tick = 0;
+
+        juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeAt)
+            {
+                if (c.normalised)
+                    h.setNormalised (c.id, c.value);
+                else
+                    h.set (c.id, c.value);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, signal (ch, b * blockSize + i));
+            expected.makeCopyOf (buffer);
+
+            h.process (buffer);
+            reference.beginBlock (h.p.engineParams());
+            px04::forEachRun (grid, blockSize, [&] (int p, int n) {
+                reference.processRun (expected.getWritePointer (0) + p, expected.getWritePointer (1) + p, n, tick);
+                tick += (std::uint32_t) n;
+            });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+        }
     }
 }
