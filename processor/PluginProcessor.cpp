@@ -377,10 +377,8 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
 {
 
     raiseTo (liftPeakDb, liftMax);
-    if (peakIn > 0.0f)
-        raiseTo (inputPeakDb, 20.0f * std::log10 (peakIn));
-    if (peakOut > 0.0f)
-        raiseTo (outputPeakDb, 20.0f * std::log10 (peakOut));
+    raisePeakDb (inputPeakDb, peakIn, inputPeakLog);
+    raisePeakDb (outputPeakDb, peakOut, outputPeakLog);
 
     inputSumSquares[0].fetch_add (sumIn[0]);
     outputSumSquares[0].fetch_add (sumOut[0]);
@@ -415,6 +413,27 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
     // A finished window's histogram stays published until the editor takes learnReady.
     if (windowEnded || ! learnReady.load())
         publishHistogram();
+}
+
+void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept
+{
+    if (! (peak > 0.0f))
+        return;
+    float seen = meter.load();
+    // While the meter still holds what this thread stored for last.linear (the editor's take puts
+    // -120 there, which no stored value equals), a peak no higher cannot raise it: 20 log10 never
+    // decreases as its argument grows, so the logarithm is not needed.
+    if (juce::exactlyEqual (seen, last.db) && peak <= last.linear)
+        return;
+    const float db = 20.0f * std::log10 (peak);
+    while (db > seen)
+    {
+        if (meter.compare_exchange_weak (seen, db))
+        {
+            last = { peak, db };
+            return;
+        }
+    }
 }
 
 void PX04AudioProcessor::publishHistogram() noexcept

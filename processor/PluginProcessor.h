@@ -159,6 +159,14 @@ private:
     RawValues readRawValues() const noexcept;
     static kq::Params paramsFrom (const RawValues& raw) noexcept;
 
+    // A block's largest peak raised into a dBFS meter member. `last` is the peak whose logarithm
+    // this thread stored last, and that value.
+    struct PeakLog
+    {
+        float linear = 0.0f;
+        float db = std::numeric_limits<float>::quiet_NaN();
+    };
+    static void raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept;
     void publishHistogram() noexcept;
     void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
                        const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
@@ -179,6 +187,7 @@ private:
     // The input meter's gain and the input value it was made from (NaN: none yet).
     float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
     float meterGain = 1.0f;
+    PeakLog inputPeakLog, outputPeakLog;
     // What learnHistogram holds, as the audio thread last stored it.
     std::array<std::uint32_t, 96> publishedBins {};
 
