@@ -459,11 +459,9 @@ void PX04AudioProcessor::publishHistogram() noexcept
         if (changed == 0)
             continue;
 #endif
-        for (size_t b = g; b < g + group; ++b)
-        {
-            publishedBins[b] = bins[b];
-            learnHistogram[b].store (bins[b], std::memory_order_relaxed);
-        }
+        std::memcpy (publishedBins.data() + g, bins + g, group * sizeof (std::uint32_t));
+        for (size_t k = 0; k < group; ++k)
+            learnHistogram[g + k].store (bins[g + k], std::memory_order_relaxed);
     }
 }
 
