@@ -295,9 +295,9 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     // Non-finite samples become 0 in the pass that also measures the input meter, on the
-    // input as the detector sees it (after the input gain).
-    // 10^(dB/20) by std::pow, made again only when the input moves. (The engine's own gain,
-    // e^(0.115129255 dB), differs from it in the last bit at 205 of the 481 input steps.)
+    // input as the detector sees it (after the input gain). That gain is 10^(dB/20) by std::pow,
+    // made again only when the input moves; the engine's own e^(0.115129255 dB) differs from it
+    // in the last bit at 205 of the input's 481 steps.
     const float inputDb = finiteOr (rawInput, px04::defaults::input);
     if (! juce::exactlyEqual (inputDb, meterGainInputDb))
     {
