@@ -190,7 +190,22 @@ juce::Component* findOpenMenu (juce::Component* besides)
     return modal != besides && modal != nullptr && modal->isShowing() ? modal : nullptr;
 }
 
-TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
+// Where the lit LED of a menu row would sit, in the menu's own pixels.
+juce::Colour ledSpotOf (const juce::Image& menuImage, const juce::Component& row)
+{
+    const auto centre = row.getBounds().getPosition().toFloat() + juce::Point<float> (16.0f, (float) row.getHeight() / 2.0f);
+    // One pixel right of and below the centre: inside the core, clear of its glint.
+    return menuImage.getPixelAt ((int) centre.x + 1, (int) centre.y + 1);
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
+TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowInThePanelLookAndAppliesTheChoice)
 {
     processor->applyUpPreset (-1);
     const auto at = canvasToWindow ({ 560.0f, 482.0f });
@@ -202,6 +217,19 @@ TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
     const auto windowArea = editor->presetWindow.getScreenBounds();
     EXPECT_GE (menu->getScreenBounds().getWidth(), windowArea.getWidth());
     EXPECT_NEAR (menu->getScreenX(), windowArea.getX(), 8);
+
+    // The panel's look, not the framework's: dark glass, 26 px rows, and the
+    // ticked DEFAULT row lit by an LED that the other rows don't have.
+    ASSERT_EQ (menu->getNumChildComponents(), 9);
+    for (auto* row : menu->getChildren())
+        EXPECT_EQ (row->getHeight(), 26);
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (3, menu->getHeight() / 2), qm::col::glass2)
+        << image.getPixelAt (3, menu->getHeight() / 2).toDisplayString (true);
+    const auto lit = ledSpotOf (image, *menu->getChildComponent (0));
+    const auto unlit = ledSpotOf (image, *menu->getChildComponent (1));
+    EXPECT_TRUE (nearColour (lit, qm::col::led, 40)) << lit.toDisplayString (true);
+    EXPECT_FALSE (nearColour (unlit, qm::col::led, 120)) << unlit.toDisplayString (true);
 
     // Three steps down: DEFAULT, SNARE BODY, TOMS.
     const auto menuWindow = (::Window) menu->getPeer()->getNativeHandle();
