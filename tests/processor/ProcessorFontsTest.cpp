@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "tests/support/HeldWarmUps.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,7 +14,7 @@ bool fontSetAlive() { return FontSetHolder::getSharedObjectWithoutCreating().has
 
 int waitForWarmUp()
 {
-    for (int i = 0; i < 3000 && fontWarmState.load() == 1; ++i)
+    for (int i = 0; i < 3000 && (fontWarmState.load() == 1 || px04ui::warmUpRunning()); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     return fontWarmState.load();
 }
@@ -41,6 +43,22 @@ TEST_F (ProcessorFontsTest, InstanceHoldsTheSetAndItsDestructorOutwaitsTheWarmUp
     // typefaces is left to a thread the host does not know about.
     processor.reset();
     EXPECT_NE (fontWarmState.load(), 1);
+    EXPECT_FALSE (fontSetAlive());
+}
+
+// A job that has marked the set warm still holds it, and its release may be
+// the last: the destructor waits for the job itself, not only for the mark.
+TEST_F (ProcessorFontsTest, DestructorOutwaitsAJobThatHasMarkedTheSetWarm)
+{
+    // Held for a second at most, well inside the destructor's 3 s allowance.
+    HeldWarmUps held (std::chrono::seconds (1));
+    auto processor = std::make_unique<PX04AudioProcessor>();
+    ASSERT_TRUE (held.waitForArrivals (1));
+    ASSERT_EQ (fontWarmState.load(), 2);
+
+    processor.reset();
+    EXPECT_EQ (held.left(), 1) << "the destructor returned while the job still ran";
+    EXPECT_FALSE (px04ui::warmUpRunning());
     EXPECT_FALSE (fontSetAlive());
 }
 
