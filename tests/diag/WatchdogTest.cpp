@@ -10,6 +10,7 @@
 #include "tests/diag/BlockedThread.h"
 #include "tests/diag/CaseName.h"
 #include "tests/diag/TraceCapture.h"
+#include "tests/diag/WaitUntil.h"
 
 using zorvdiag::StartupTrace;
 using zorvdiag::Watchdog;
@@ -330,9 +331,7 @@ TEST (WatchdogPing, AnsweredAfterTheTraceIsGoneWritesOnlyIntoItsOwnBlock)
     trace.reset();
     EXPECT_EQ (shared.use_count(), 2) << "the queued ping holds the block";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    EXPECT_EQ (shared.use_count(), 1) << "the ping ran and let go";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return shared.use_count() == 1; })) << "the ping ran and let go";
     EXPECT_FALSE (shared->alive.load());
     EXPECT_EQ (shared->messageThread.load(), 0u) << "a ping for a closed trace writes nothing";
 }
