@@ -2,12 +2,12 @@
 // window through the framework's own mouse source, in the order it delivers them.
 #include "ui/Display.h"
 
+#include "tests/support/CaseName.h"
 #include "tests/support/SetParameter.h"
 #include "tests/ui/WidgetRig.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 
 namespace
@@ -123,20 +123,6 @@ const DoubleClickCase doubleClickCases[] = {
       "threshold", 140.0f, 2.0f, "input" },
 };
 
-// "A double-click in the plot ..." becomes "ADoubleClickInThePlot...".
-std::string caseName (const ::testing::TestParamInfo<DoubleClickCase>& p)
-{
-    std::string name;
-    bool wordStart = true;
-    for (const char* s = p.param.description; *s != 0; ++s)
-    {
-        const auto ch = (unsigned char) *s;
-        if (std::isalnum (ch))
-            name += (char) (wordStart ? std::toupper (ch) : ch);
-        wordStart = ! std::isalnum (ch);
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P (MouseSource, DisplayDoubleClick, ::testing::ValuesIn (doubleClickCases), caseName);
+INSTANTIATE_TEST_SUITE_P (MouseSource, DisplayDoubleClick, ::testing::ValuesIn (doubleClickCases),
+                          [] (const auto& p) { return kqtest::caseName (p.param.description); });
 } // namespace

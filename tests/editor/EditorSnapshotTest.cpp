@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "tests/editor/MeterFeed.h"
 #include "tests/editor/NeedleProbe.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,15 @@
 
 namespace
 {
-class EditorSnapshot : public ::testing::TestWithParam<int>
+struct ScaleCase
+{
+    const char* what;
+    int width;
+};
+
+void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.what; }
+
+class EditorSnapshot : public ::testing::TestWithParam<ScaleCase>
 {
 protected:
     void SetUp() override
@@ -18,10 +27,10 @@ protected:
         processor = std::make_unique<PX04AudioProcessor>();
         waitForWarmFonts();
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
-        editor->setSize (GetParam(), GetParam() * 540 / 760);
+        editor->setSize (GetParam().width, GetParam().width * 540 / 760);
         editor->timerCallback();
         ASSERT_TRUE (editor->revealed);
-        scale = (float) GetParam() / 760.0f;
+        scale = (float) GetParam().width / 760.0f;
     }
 
     void TearDown() override
@@ -108,5 +117,8 @@ TEST_P (EditorSnapshot, MetersWithSignal)
     EXPECT_NEAR (needleAngle (editor->liftWindow), 0.0f, 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, EditorSnapshot, ::testing::Values (760, 1140));
+INSTANTIATE_TEST_SUITE_P (Scales, EditorSnapshot,
+                          ::testing::Values (ScaleCase { "at 1x, 760 pixels wide", 760 },
+                                             ScaleCase { "at 1.5x, 1140 pixels wide", 1140 }),
+                          kqtest::NamedByWhat {});
 } // namespace

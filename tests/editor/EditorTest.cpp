@@ -3,6 +3,7 @@
 
 #include "diag/StartupTrace.h"
 #include "tests/editor/MeterFeed.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/SetParameter.h"
 #include "tests/support/WarmFonts.h"
 
@@ -145,8 +146,11 @@ TEST_F (EditorTest, TraceTellsTheEditorsLifeInOrder)
 //==============================================================================
 struct WidthCase
 {
+    const char* what;
     int saved, width, height;
 };
+
+void PrintTo (const WidthCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorWidth : public EditorTest, public ::testing::WithParamInterface<WidthCase> {};
 
@@ -160,10 +164,15 @@ TEST_P (EditorWidth, OpensAtTheSavedWidthWithinLimits)
     EXPECT_FLOAT_EQ (editor->content.getTransform().mat00, (float) tc.width / 760.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (SavedWidths, EditorWidth,
-                          ::testing::Values (WidthCase { 0, 760, 540 }, WidthCase { -5, 760, 540 },
-                                             WidthCase { 300, 570, 405 }, WidthCase { 5000, 1520, 1080 },
-                                             WidthCase { 1000, 1000, 711 }, WidthCase { 589, 589, 418 }));
+INSTANTIATE_TEST_SUITE_P (
+    SavedWidths, EditorWidth,
+    ::testing::Values (WidthCase { "no saved width opens at 760 x 540", 0, 760, 540 },
+                       WidthCase { "a negative saved width opens at 760 x 540", -5, 760, 540 },
+                       WidthCase { "300 opens at the smallest size, 570 x 405", 300, 570, 405 },
+                       WidthCase { "5000 opens at the largest size, 1520 x 1080", 5000, 1520, 1080 },
+                       WidthCase { "1000 opens at 1000 x 711, the height rounded", 1000, 1000, 711 },
+                       WidthCase { "589 opens at 589 x 418, half a pixel to the even neighbour", 589, 589, 418 }),
+    kqtest::NamedByWhat {});
 
 TEST_F (EditorTest, ResizeScalesTheCanvasAndRemembersTheWidth)
 {
@@ -552,6 +561,8 @@ struct ChordCase
     bool undoes; // the last change is taken back (a redo has nothing to redo here)
 };
 
+void PrintTo (const ChordCase& c, std::ostream* os) { *os << c.what; }
+
 class UndoChord : public EditorTest, public ::testing::WithParamInterface<ChordCase> {};
 
 TEST_P (UndoChord, OnlyTheUndoChordsAreConsumed)
@@ -576,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P (Chords, UndoChord,
                                              ChordCase { "Ctrl+Alt+Z is not ours", 'z', ctrl | alt, false, false },
                                              ChordCase { "Ctrl+Y is not ours", 'y', ctrl, false, false },
                                              ChordCase { "plain Z is not ours", 'z', 0, false, false },
-                                             ChordCase { "Shift+Z is not ours", 'Z', shift, false, false }));
+                                             ChordCase { "Shift+Z is not ours", 'Z', shift, false, false }),
+                          kqtest::NamedByWhat {});
 
 TEST_F (EditorTest, UndoCommitsAGestureWhoseCommitHasNotRunYet)
 {
