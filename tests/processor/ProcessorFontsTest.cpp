@@ -1,23 +1,16 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/HeldWarmUps.h"
+#include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
 using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
 
 bool fontSetAlive() { return FontSetHolder::getSharedObjectWithoutCreating().has_value(); }
-
-int waitForWarmUp()
-{
-    for (int i = 0; i < 3000 && (fontWarmState.load() == 1 || px04ui::warmUpRunning()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return fontWarmState.load();
-}
 
 // Instances share the process-wide typeface set; each test starts with no set
 // alive and no warm-up running.

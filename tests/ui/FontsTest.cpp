@@ -1,11 +1,11 @@
 #include "ui/Fonts.h"
 
 #include "tests/support/HeldWarmUps.h"
+#include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -14,15 +14,6 @@ using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
 bool fontSetAlive()
 {
     return FontSetHolder::getSharedObjectWithoutCreating().has_value();
-}
-
-// Waits until no warm-up job runs (it marks the set warm a moment before it
-// returns); generous bound so a loaded machine never fails the wait itself.
-int waitForWarmUp()
-{
-    for (int i = 0; i < 3000 && (fontWarmState.load() == 1 || px04ui::warmUpRunning()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return fontWarmState.load();
 }
 
 // The typeface set, the warm state and the preload report are process-wide:
