@@ -56,7 +56,7 @@ TEST (AudioCallback, GridPositionCarriesAcrossCallbacks)
 
 TEST (AudioCallback, OutputDoesNotDependOnBlockSize)
 {
-    const auto signal = [] (int c, int i) { return sine (c == 0 ? 300.0 : 470.0, 48000.0, i, 0.02f + 0.3f * (float) ((i / 4000) % 2)); };
+    const auto signal = [] (int c, int i) { return kqtest::sineSample (c == 0 ? 300.0 : 470.0, 48000.0, i, 0.02f + 0.3f * (float) ((i / 4000) % 2)); };
     std::vector<std::vector<float>> outputs;
     for (const int blockSize : { 512, 48, 1, 777 })
     {
@@ -153,7 +153,7 @@ TEST (AudioCallback, GainModeDecidesWhetherInputGainReachesTheOutput)
         h.set ("input", 12.0f);
         h.set ("gainMode", mode);
         h.prepare (48000.0);
-        const auto in = [] (int, int i) { return sine (1000.0, 48000.0, i, 0.3f); };
+        const auto in = [] (int, int i) { return kqtest::sineSample (1000.0, 48000.0, i, 0.3f); };
         const auto out = h.run (2, 9600, 480, in);
         std::vector<float> dry;
         for (int i = 0; i < 9600; ++i)
@@ -200,7 +200,7 @@ TEST (AudioCallback, BypassAndCompressGlide)
 // the output at default settings.
 TEST (AudioCallback, NonFiniteParametersKeepTheOutputFinite)
 {
-    const auto in = [] (int, int i) { return sine (200.0, 48000.0, i, 0.02f); };
+    const auto in = [] (int, int i) { return kqtest::sineSample (200.0, 48000.0, i, 0.02f); };
     ProcessorHarness reference;
     reference.prepare (48000.0);
     const auto expected = reference.run (2, 9600, 512, in);
@@ -217,7 +217,7 @@ TEST (AudioCallback, LiftReachesTheLiftMeter)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.run (2, 48000, 512, [] (int, int i) { return sine (1000.0, 48000.0, i, 0.0158f); }); // peaks at -36 dBFS
+    h.run (2, 48000, 512, [] (int, int i) { return kqtest::sineSample (1000.0, 48000.0, i, 0.0158f); }); // peaks at -36 dBFS
     const float lift = h.p.liftPeakDb.exchange (0.0f);
     EXPECT_GT (lift, 3.0f);
     EXPECT_LT (lift, 8.0f);
