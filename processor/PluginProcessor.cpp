@@ -231,7 +231,6 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
         2, newSampleRate > 60000.0 ? 1 : 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     fresh->initProcessing (64);
-    oversamplerLatency = (int) std::lround (fresh->getLatencyInSamples());
     oversampler.store (fresh.get(), std::memory_order_release);
     oversamplerStore = std::move (fresh);
 

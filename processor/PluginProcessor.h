@@ -136,7 +136,6 @@ public:
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     double sampleRate = 48000.0;
-    int oversamplerLatency = 0;
     std::atomic<int> program { 0 };
 
     // The engine's parameter snapshot from the current raw values; a raw value that
