@@ -3,12 +3,14 @@
 #include "ui/Palette.h"
 
 #include "tests/support/GainModeOwner.h"
+#include "tests/support/LinkGlyphProbe.h"
 #include "tests/ui/WidgetRig.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using kqtest::LinkGlyphProbe;
 using widgetrig::sameTranslucent;
 
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -42,13 +44,13 @@ TEST_F (LinkGlyphTest, ClicksCycleAutoToOffToLinkInOneGestureEach)
     GestureCounter gestures;
     owner.gainMode->addListener (&gestures);
 
-    EXPECT_EQ (glyph.getModeIndex(), 2);
+    EXPECT_EQ (LinkGlyphProbe::modeIndex (glyph), 2);
     const int expected[] = { 0, 1, 0 };
     for (int i = 0; i < 3; ++i)
     {
         glyph.mouseUp (releaseAt (glyph, { 20.0f, 15.0f }));
         EXPECT_EQ (owner.gainMode->getIndex(), expected[i]);
-        EXPECT_EQ (glyph.getModeIndex(), expected[i]);
+        EXPECT_EQ (LinkGlyphProbe::modeIndex (glyph), expected[i]);
         EXPECT_EQ (gestures.begun, i + 1);
         EXPECT_EQ (gestures.ended, i + 1);
     }
@@ -69,7 +71,7 @@ TEST_F (LinkGlyphTest, FollowsParameterChangesMadeElsewhere)
 {
     const auto autoImage = paint();
     *owner.gainMode = 0;
-    EXPECT_EQ (glyph.getModeIndex(), 0);
+    EXPECT_EQ (LinkGlyphProbe::modeIndex (glyph), 0);
     const auto offImage = paint();
     *owner.gainMode = 1;
     const auto linkImage = paint();
