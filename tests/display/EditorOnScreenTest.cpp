@@ -1,5 +1,6 @@
 // The editor in a real window on an X server: menus, tooltips, focus and keys.
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 namespace
 {
+using kqtest::EditorProbe;
+
 bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -122,8 +125,7 @@ protected:
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         ASSERT_TRUE (runUntil ([this] { return editor->isShowing(); }));
-        while (! editor->revealed)
-            editor->timerCallback();
+        EditorProbe::reveal (*editor);
         runUntil ([] { return false; }, 100);
     }
 
@@ -153,7 +155,7 @@ protected:
 
 TEST_F (EditorOnScreen, ClickOnTheCanvasGivesTheEditorFocus)
 {
-    editor->tooltipWindow.grabKeyboardFocus();
+    EditorProbe::tooltipWindow (*editor).grabKeyboardFocus();
     ASSERT_NE (juce::Component::getCurrentlyFocusedComponent(), editor.get());
     // A click on the FAST key: keys never take focus themselves.
     const auto at = canvasToWindow ({ 640.0f, 189.0f });
@@ -214,7 +216,7 @@ TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowInThePanelLookAndAppliesTheCho
     ASSERT_TRUE (runUntil ([&] { return (menu = findOpenMenu (editor.get())) != nullptr; }));
 
     // It opens under the window and is at least as wide as it.
-    const auto windowArea = editor->presetWindow.getScreenBounds();
+    const auto windowArea = EditorProbe::presetWindow (*editor).getScreenBounds();
     EXPECT_GE (menu->getScreenBounds().getWidth(), windowArea.getWidth());
     EXPECT_NEAR (menu->getScreenX(), windowArea.getX(), 8);
 
@@ -244,7 +246,7 @@ TEST_F (EditorOnScreen, DismissedMenuChangesNothing)
 {
     processor->applyUpPreset (3);
     const float threshold = parameter ("upThreshold");
-    editor->showPresetMenu();
+    EditorProbe::showPresetMenu (*editor);
     ASSERT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) != nullptr; }));
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) == nullptr; }));
@@ -270,12 +272,12 @@ TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
         x.moveTo (window(), cabinet.x, cabinet.y);
         runUntil ([] { return false; }, 200);
         x.moveTo (window(), learn.x, learn.y);
-        shown = runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 2000);
+        shown = runUntil ([this] { return EditorProbe::tooltipWindow (*editor).isVisible(); }, 2000);
     }
     ASSERT_TRUE (shown);
-    EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
-    EXPECT_TRUE (editor->getLocalBounds().contains (editor->tooltipWindow.getBounds()));
+    EXPECT_EQ (EditorProbe::tooltipWindow (*editor).getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (EditorProbe::tooltipWindow (*editor).getBounds()));
     // The tip is laid out at the window's own scale, not the doubled canvas.
-    EXPECT_LT (editor->tooltipWindow.getHeight(), 80);
+    EXPECT_LT (EditorProbe::tooltipWindow (*editor).getHeight(), 80);
 }
 } // namespace

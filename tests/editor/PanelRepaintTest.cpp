@@ -1,6 +1,7 @@
 // Partial repaints of the panel: a strip painted on its own must look exactly as
 // the same strip of a full paint, whatever sections the painter skips.
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace
 {
+using kqtest::EditorProbe;
+
 juce::Image paintCanvas (juce::Component& content, juce::Rectangle<int> clip)
 {
     juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
@@ -39,9 +42,9 @@ TEST (PanelRepaint, RowsAcrossTheKnobCaptionsPaintAsInAFullPaint)
         std::unique_ptr<PX04AudioProcessorEditor> editor (
             static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
         editor->setSize (PX04AudioProcessorEditor::canvasWidth, PX04AudioProcessorEditor::canvasHeight);
-        editor->timerCallback();
-        ASSERT_TRUE (editor->revealed);
-        auto& content = editor->content;
+        EditorProbe::tick (*editor);
+        ASSERT_TRUE (EditorProbe::revealed (*editor));
+        auto& content = EditorProbe::content (*editor);
         ASSERT_EQ (content.getWidth(), PX04AudioProcessorEditor::canvasWidth);
 
         const auto full = paintCanvas (content, content.getLocalBounds());
