@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace kqtest
+{
+struct ProcessorProbe;
+}
+
 namespace juce::dsp
 {
 template <typename SampleType>
@@ -78,10 +83,15 @@ public:
     juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
     std::unique_ptr<zorv::ParamUndo> paramUndo;
+
+private:
+    friend struct kqtest::ProcessorProbe;
+
     // A hold on the panel typefaces for the processor's whole life, so editors
     // opened later find them made and warm.
     std::shared_ptr<juce::SharedResourcePointer<px04ui::Fonts>> sharedFonts;
 
+public:
     std::atomic<int> uiWidth { 0 };
 
     // Meters: the audio thread raises the peaks and adds to the sums; the editor
@@ -112,6 +122,7 @@ public:
     std::atomic<float>* rawUpHpf = nullptr;
     std::atomic<float>* rawUpMix = nullptr;
 
+private:
     kq::Engine engine;
     // -1 never prepared, 0 prepareToPlay is preparing the engine, 1 prepared.
     std::atomic<int> enginePrepared { -1 };
@@ -120,6 +131,7 @@ public:
 
     LatencySetter latencySetter { *this };
 
+public:
     // LEARN. The editor sets learnRequest and takes learnReady; learnHistogram is the
     // copy of the working bins it reads. The copy stays frozen from the end of a window
     // until the editor has taken learnReady, so a late evaluation sees that window.
@@ -135,14 +147,17 @@ public:
     std::atomic<float>* rawThreshold = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+private:
     double sampleRate = 48000.0;
+
+public:
     std::atomic<int> program { 0 };
 
+private:
     // The engine's parameter snapshot from the current raw values; a raw value that
     // is not finite counts as the parameter's default.
     kq::Params engineParams() const noexcept;
 
-private:
     void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
                        const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
 

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using kqtest::ProcessorProbe;
+
 namespace
 {
 size_t firstNonZero (const std::vector<float>& x)
@@ -44,13 +46,13 @@ TEST (AudioCallback, GridPositionCarriesAcrossCallbacks)
     for (const int position : expected)
     {
         h.process (buffer);
-        EXPECT_EQ (h.p.runPosition, position);
+        EXPECT_EQ (ProcessorProbe::runPosition (h.p), position);
     }
     // Empty blocks and buffers without channels change nothing.
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 64);
     h.process (empty);
     h.process (noChannels);
-    EXPECT_EQ (h.p.runPosition, 48);
+    EXPECT_EQ (ProcessorProbe::runPosition (h.p), 48);
     EXPECT_EQ (h.p.meterSampleCount.load(), 5 * 48);
 }
 
@@ -242,10 +244,10 @@ TEST (AudioCallback, HistogramCadenceSpansCallbacks)
         h.p.learnTick = c.startTick;
         h.run (2, c.samples, c.blockSize, [] (int, int) { return 0.5f; });
         std::uint32_t total = 0;
-        for (auto count : h.p.engine.learnBins)
+        for (auto count : ProcessorProbe::engine (h.p).learnBins)
             total += count;
         EXPECT_EQ (total, (std::uint32_t) c.counted) << "start " << c.startTick << ", blocks of " << c.blockSize;
-        EXPECT_EQ (h.p.engine.learnBins[89], (std::uint32_t) c.counted); // -6.02 dB
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[89], (std::uint32_t) c.counted); // -6.02 dB
         EXPECT_EQ (h.p.learnTick, c.startTick + (std::uint32_t) c.samples);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "ProcessorHarness.h"
 
+using kqtest::ProcessorProbe;
+
 namespace
 {
 // What the editor's timer does each tick.
@@ -145,7 +147,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[30] = 50;
+    ProcessorProbe::engine (h.p).learnBins[30] = 50;
     h.p.learnReady = true;
     // Two requests before one block start one window.
     h.p.learnRequest = true;
@@ -154,7 +156,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
     h.process (buffer);
     EXPECT_TRUE (h.p.learnActive.load());
     EXPECT_FALSE (h.p.learnReady.load());
-    EXPECT_EQ (h.p.engine.learnBins[30], 0u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[30], 0u);
     EXPECT_EQ (h.p.learnRemaining.load(), 288000 - 512);
 
     for (int i = 0; i < 100; ++i)
@@ -172,8 +174,8 @@ TEST (Learn, HistogramDecaysOutsideWindows)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[60] = 100;
-    h.p.engine.learnBins[61] = 7;
+    ProcessorProbe::engine (h.p).learnBins[60] = 100;
+    ProcessorProbe::engine (h.p).learnBins[61] = 7;
     const unsigned expected[] = { 88, 77, 68, 60, 53, 47, 42, 37, 33, 29, 26, 23, 21, 19, 17, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 7 };
     // A quarter second at 48 kHz is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
     juce::AudioBuffer<float> buffer (2, 512);
@@ -181,12 +183,12 @@ TEST (Learn, HistogramDecaysOutsideWindows)
     {
         for (int i = 0; i < 23; ++i)
             h.process (buffer);
-        ASSERT_EQ (h.p.learnHistogram[60].load(), h.p.engine.learnBins[60]);
-        const unsigned before = h.p.engine.learnBins[60];
+        ASSERT_EQ (h.p.learnHistogram[60].load(), ProcessorProbe::engine (h.p).learnBins[60]);
+        const unsigned before = ProcessorProbe::engine (h.p).learnBins[60];
         h.process (buffer);
-        EXPECT_EQ (h.p.engine.learnBins[60], value) << "from " << before;
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], value) << "from " << before;
         EXPECT_EQ (h.p.learnHistogram[60].load(), value);
-        EXPECT_EQ (h.p.engine.learnBins[61], 7u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[61], 7u);
     }
 }
 
@@ -197,10 +199,10 @@ TEST (Learn, NoDecayDuringAWindow)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[70] = 100;
+    ProcessorProbe::engine (h.p).learnBins[70] = 100;
     for (int i = 0; i < 200; ++i)
         h.process (buffer);
-    EXPECT_EQ (h.p.engine.learnBins[70], 100u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[70], 100u);
     EXPECT_EQ (h.p.learnHistogram[70].load(), 100u);
 }
 
@@ -213,17 +215,17 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[50] = 100;
+    ProcessorProbe::engine (h.p).learnBins[50] = 100;
     while (! h.p.learnReady.load())
         h.process (buffer);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     for (int i = 0; i < 100; ++i) // four quarter seconds of decay
         h.process (buffer);
-    EXPECT_LT (h.p.engine.learnBins[50], 100u);
+    EXPECT_LT (ProcessorProbe::engine (h.p).learnBins[50], 100u);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     ASSERT_TRUE (h.p.learnReady.exchange (false));
     h.process (buffer);
-    EXPECT_EQ (h.p.learnHistogram[50].load(), h.p.engine.learnBins[50]);
+    EXPECT_EQ (h.p.learnHistogram[50].load(), ProcessorProbe::engine (h.p).learnBins[50]);
 }

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "tests/support/HeldWarmUps.h"
+#include "tests/support/ProcessorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 namespace
 {
+using kqtest::ProcessorProbe;
 using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
 
 bool fontSetAlive() { return FontSetHolder::getSharedObjectWithoutCreating().has_value(); }
@@ -27,7 +29,7 @@ protected:
 TEST_F (ProcessorFontsTest, InstanceHoldsTheSetAndItsDestructorOutwaitsTheWarmUp)
 {
     auto processor = std::make_unique<PX04AudioProcessor>();
-    ASSERT_NE (processor->sharedFonts, nullptr);
+    ASSERT_NE (ProcessorProbe::sharedFonts (*processor), nullptr);
     EXPECT_TRUE (fontSetAlive());
     EXPECT_NE (fontWarmState.load(), 0) << "the new set's warm-up was started";
 
@@ -63,7 +65,7 @@ TEST_F (ProcessorFontsTest, SecondInstanceStartsNoWarmUpAndALaterOneStartsANewOn
     {
         PX04AudioProcessor second;
         EXPECT_EQ (fontWarmState.load(), 2) << "the live set is already warm";
-        EXPECT_EQ (&**second.sharedFonts, &**first->sharedFonts);
+        EXPECT_EQ (&**ProcessorProbe::sharedFonts (second), &**ProcessorProbe::sharedFonts (*first));
     }
     EXPECT_TRUE (fontSetAlive()) << "the first instance still holds the set";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 #include "tests/support/Sine.h"
 
 #include <cmath>
