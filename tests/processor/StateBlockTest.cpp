@@ -2,9 +2,12 @@
 
 #include "processor/ParamUndo.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlock.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +28,9 @@ std::string fixture (const std::string& name)
                                 .getChildFile ("tests/processor/fixtures")
                                 .getChildFile (name);
     EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
-    return file.loadFileAsString().toStdString();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 // The block layout written out by hand: magic, little-endian length, text, 0.
@@ -38,6 +43,16 @@ std::vector<char> wrap (const std::string& text, std::optional<std::uint32_t> le
     block += text;
     block += '\0';
     return std::vector<char> (block.begin(), block.end());
+}
+
+// A fixture ending in ".bin" is a whole block as a host handed it over; the others
+// are the XML text alone.
+std::vector<char> fixtureBlock (const std::string& name)
+{
+    const auto bytes = fixture (name);
+    if (name.size() > 4 && name.compare (name.size() - 4, 4, ".bin") == 0)
+        return std::vector<char> (bytes.begin(), bytes.end());
+    return wrap (bytes);
 }
 
 void load (PX04AudioProcessor& p, const std::vector<char>& block)
@@ -202,6 +217,9 @@ TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
         { "non-finite.xml", 0, 0, -1,
           { { "threshold", -3 }, { "upRange", 8 }, { "upRatio", 2 }, { "upFocus", 30 }, { "colour", 1 },
             { "upMix", 100 }, { "upHpf", 150 }, { "upFloor", -50 } } },
+        // Found by fuzzing: an exponent too long for the framework's reader, in a
+        // child that names no parameter, in a block whose length field overshoots.
+        { "exponent-overflow.bin", 0, 0, -1, { { "threshold", -14 }, { "upRange", 8 }, { "upHpf", 90 } } },
     };
 
     for (const auto& c : cases)
@@ -215,7 +233,7 @@ TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
         p.program = keeps % 9;
         p.upPreset = 3;
 
-        load (p, wrap (fixture (c.file)));
+        load (p, fixtureBlock (c.file));
 
         EXPECT_EQ (p.uiWidth.load(), c.uiWidth);
         EXPECT_EQ (p.program.load(), c.program);
@@ -350,4 +368,130 @@ TEST (StateBlock, LoadIsNeverAnUndoStepAndClearsTheHistory)
     runPosted();
     EXPECT_FALSE (p.paramUndo->undoManager.canUndo());
     EXPECT_FLOAT_EQ (raw (p, "threshold"), -30.0f);
+}
+
+// What a PARAM value text loads as: the framework's reading (its grammar and its
+// 18 significant digits), except that an exponent of any length now means what it
+// says. Infinity and NaN keep the default; "Off" is 0.
+TEST (StateBlock, ValueTextsLoadAsTheFrameworkReadsThem)
+{
+    const auto zeros = [] (int n) { return std::string ((size_t) n, '0'); };
+
+    struct Case
+    {
+        std::string text;
+        float upHpf;
+    };
+    const Case cases[] = {
+        { "1e7777777777", 90 },
+        { "-1e7777777777", 90 },
+        { "7e7777777777", 90 },
+        { "1e+7777777777", 90 },
+        { "1e-7777777777", 0 },
+        { "-1e-7777777777", 0 },
+        { "1e400", 90 },
+        { "0e400", 90 }, // the framework decides by the exponent alone
+        { "1e39", 90 },  // finite as a double, infinite as a float
+        { "1e38", 300 },
+        { "1e-400", 0 },
+        { "150", 150 },
+        { " \t1.5e2Hz", 150 },
+        { "15E+1", 150 },
+        { "1500e-1", 150 },
+        { "1e", 1 },
+        { "1" + zeros (30), 300 },
+        { "1" + zeros (400), 90 },
+        { "1" + zeros (2000), 90 },
+        { "1" + zeros (2000) + "e-1998", 100 }, // digits past the 18th move the exponent back
+        { "0." + zeros (400) + "1", 0 },
+        { "0." + zeros (18) + "1e19", 0 },     // only 18 significant digits count, zeros too
+        { "0x1p8", 0 },
+        { "0x12C", 0 },
+        { "inf", 90 },
+        { "-INF", 90 },
+        { "Infinity", 90 },
+        { "nan", 90 },
+        { "-NaN", 90 },
+        { "nan(0x1)", 90 },
+        { "in", 0 },
+        { "na", 0 },
+        { "", 0 },
+        { "abc", 0 },
+        { "+-5", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("value \"" + c.text.substr (0, 40) + (c.text.size() > 40 ? "...\"" : "\""));
+        PX04AudioProcessor p;
+        setRaw (p, "upHpf", 200);
+        load (p, wrap ("<PX04 stateVersion=\"4\"><PARAM id=\"upHpf\" value=\"" + c.text + "\"/></PX04>"));
+        EXPECT_FLOAT_EQ (raw (p, "upHpf"), c.upHpf);
+
+        // The next save writes the number in the framework's own form, which loads the same.
+        const auto saved = save (p);
+        PX04AudioProcessor q;
+        setRaw (q, "upHpf", 200);
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (raw (q, "upHpf"), c.upHpf) << textOf (saved);
+    }
+}
+
+// Where the framework's reader is well defined (exponents of up to nine digits), the
+// state's reader gives its result bit for bit, so every state loads as it did.
+TEST (StateBlock, ReaderAgreesWithTheFrameworkWhereItsReaderIsDefined)
+{
+    const char* const pieces[] = { " ", "\t", "-", "+", ".", "e", "E", "e-", "e+", "0", "1", "5", "9",
+                                   "00000000", "12345678", "99999999", "e3", "e-3", "e30", "e-30",
+                                   "e290", "e-290", "e308", "e-308", "e309", "e-309", "e310", "e-310",
+                                   "n", "a", "N", "i", "f", "I", "x", "nan", "inf" };
+    const auto bits = [] (double d)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &d, sizeof (b));
+        return b;
+    };
+    // Ten exponent digits can overflow the int that the framework sums them in.
+    const auto exponentTooLong = [] (const std::string& s)
+    {
+        for (size_t e = s.find_first_of ("eE"); e != std::string::npos; e = s.find_first_of ("eE", e + 1))
+        {
+            size_t digits = e + 1;
+            if (digits < s.size() && (s[digits] == '+' || s[digits] == '-'))
+                ++digits;
+            size_t n = 0;
+            while (digits + n < s.size() && s[digits + n] >= '0' && s[digits + n] <= '9')
+                ++n;
+            if (n >= 10)
+                return true;
+        }
+        return false;
+    };
+
+    juce::Random r (7121);
+    int compared = 0;
+
+    for (int i = 0; i < 50000; ++i)
+    {
+        std::string text;
+        for (int n = 1 + r.nextInt (8); --n >= 0;)
+            text += pieces[r.nextInt ((int) std::size (pieces))];
+
+        if (exponentTooLong (text))
+            continue;
+
+        const double framework = juce::String (text).getDoubleValue();
+        const double ours = zorv::stateblock::readNumber (text);
+        ++compared;
+
+        if (std::isnan (framework))
+            EXPECT_TRUE (std::isnan (ours)) << "\"" << text << "\"";
+        else
+            EXPECT_EQ (bits (ours), bits (framework)) << "\"" << text << "\": " << ours << " vs " << framework;
+
+        if (HasFailure())
+            break;
+    }
+
+    EXPECT_GT (compared, 40000); // the filter must leave the table its substance
 }
