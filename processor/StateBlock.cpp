@@ -401,6 +401,21 @@ void PX04AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         { upPresetId, upPreset.load() },
     };
 
+    // A host can leave a parameter holding NaN: the framework's range clamp lets it
+    // through. The number writer has no text for it, and the signal path already runs
+    // such a parameter at its default, so that is what the state keeps.
+    for (auto child : state)
+    {
+        if (const auto* value = child.getPropertyPointer (valueId); value != nullptr && value->isDouble()
+                                                                    && ! std::isfinite ((double) *value))
+        {
+            if (auto* param = parameterTree.getParameter (child[idId].toString()))
+                child.setProperty (valueId, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+            else
+                child.removeProperty (valueId, nullptr);
+        }
+    }
+
     for (const auto& [id, value] : integers)
         state.removeProperty (id, nullptr);
 
