@@ -176,3 +176,28 @@ TEST (ParameterText, ParametersUseTheirConversions)
         EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (c.text)), c.value, 1.0e-4f) << c.id << " \"" << c.text << "\"";
     }
 }
+
+// A typed number too small for a double is 0, never the end of the range, in every
+// field: the host's text entry and the knob boxes both read through these.
+TEST (ParameterText, UnderflowingNumbersReadAsZero)
+{
+    const auto tiny = "0." + juce::String::repeatedString ("0", 330) + "1";
+    struct Case
+    {
+        juce::String text, same;
+    };
+    const Case cases[] = {
+        { tiny, "0" },
+        { "-" + tiny + " dB", "-0 dB" },
+        { "." + juce::String::repeatedString ("0", 400) + "1 %", "0 %" },
+        { "1:" + tiny, "1:0" },
+        { "Attack " + tiny, "Attack 0" },
+        { "Sustain " + tiny, "Sustain 0" },
+    };
+
+    PX04AudioProcessor processor;
+    for (auto* param : processor.getParameters())
+        for (const auto& c : cases)
+            EXPECT_EQ (param->getValueForText (c.text), param->getValueForText (c.same))
+                << param->getName (64) << ": \"" << c.same << "\" with a tiny number";
+}
