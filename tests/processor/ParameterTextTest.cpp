@@ -201,3 +201,25 @@ TEST (ParameterText, UnderflowingNumbersReadAsZero)
             EXPECT_EQ (param->getValueForText (c.text), param->getValueForText (c.same))
                 << param->getName (64) << ": \"" << c.same << "\" with a tiny number";
 }
+
+// A host can leave a parameter holding NaN. The signal path then runs it at its
+// default and a save writes the default, so the text shows the default as well.
+TEST (ParameterText, NaNShowsTheDefaultsText)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    PX04AudioProcessor processor;
+    int floats = 0;
+    for (auto* param : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::AudioParameterFloat*> (param);
+        if (ranged == nullptr)
+            continue; // choices and switches keep the framework's texts
+        ++floats;
+        const auto expected = param->getText (param->getDefaultValue(), 0);
+        param->setValueNotifyingHost (nan);
+        ASSERT_TRUE (std::isnan (ranged->get())) << param->getName (64);
+        EXPECT_EQ (param->getCurrentValueAsText(), expected) << param->getName (64);
+        EXPECT_EQ (param->getText (nan, 0), expected) << param->getName (64);
+    }
+    EXPECT_EQ (floats, 16);
+}
