@@ -126,7 +126,8 @@ TEST (StateBlock, FreshInstanceWritesTheExactLayout)
     EXPECT_EQ (bytes[1], 0x43);
     EXPECT_EQ (bytes[2], 0x32);
     EXPECT_EQ (bytes[3], 0x21);
-    const std::uint32_t n = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    const std::uint32_t n = (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8) | ((std::uint32_t) bytes[6] << 16)
+                            | ((std::uint32_t) bytes[7] << 24);
     EXPECT_EQ (n, block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
@@ -375,7 +376,13 @@ TEST (StateBlock, LoadIsNeverAnUndoStepAndClearsTheHistory)
 // says. Infinity and NaN keep the default; "Off" is 0.
 TEST (StateBlock, ValueTextsLoadAsTheFrameworkReadsThem)
 {
-    const auto zeros = [] (int n) { return std::string ((size_t) n, '0'); };
+    // head, then n zeros, then tail
+    const auto withZeros = [] (const char* head, int n, const char* tail = "")
+    {
+        std::string s (head);
+        s.append ((size_t) n, '0');
+        return s.append (tail);
+    };
 
     struct Case
     {
@@ -399,12 +406,12 @@ TEST (StateBlock, ValueTextsLoadAsTheFrameworkReadsThem)
         { "15E+1", 150 },
         { "1500e-1", 150 },
         { "1e", 1 },
-        { "1" + zeros (30), 300 },
-        { "1" + zeros (400), 90 },
-        { "1" + zeros (2000), 90 },
-        { "1" + zeros (2000) + "e-1998", 100 }, // digits past the 18th move the exponent back
-        { "0." + zeros (400) + "1", 0 },
-        { "0." + zeros (18) + "1e19", 0 },     // only 18 significant digits count, zeros too
+        { withZeros ("1", 30), 300 },
+        { withZeros ("1", 400), 90 },
+        { withZeros ("1", 2000), 90 },
+        { withZeros ("1", 2000, "e-1998"), 100 }, // digits past the 18th move the exponent back
+        { withZeros ("0.", 400, "1"), 0 },
+        { withZeros ("0.", 18, "1e19"), 0 },     // only 18 significant digits count, zeros too
         { "0x1p8", 0 },
         { "0x12C", 0 },
         { "inf", 90 },
