@@ -192,13 +192,20 @@ void ReferenceRender::render (State& s, const float* const* in, int n, const Raw
 }
 
 std::vector<ReferenceRender::History> ReferenceRender::advance (const float* const* in, const float* const* pluginOut,
-                                                                int n, const std::vector<Candidate>& candidates)
+                                                                int n, const std::vector<Candidate>& candidates,
+                                                                int keepCost, size_t maxHistories)
 {
     const auto bytes = (size_t) n * sizeof (float);
     std::vector<History> next;
-    for (const auto& h : histories)
+    for (size_t k = 0; k < histories.size() && k < maxHistories; ++k)
     {
-        for (const auto& c : candidates)
+        const auto& h = histories[k];
+        auto tried = candidates;
+        if (! h.blocks.empty()
+            && std::none_of (candidates.begin(), candidates.end(), [&] (const Candidate& c) { return c.values == h.blocks.back(); }))
+            tried.push_back ({ h.blocks.back(), keepCost });
+
+        for (const auto& c : tried)
         {
             State trial = h.state;
             render (trial, in, n, c.values);
@@ -218,13 +225,13 @@ std::vector<ReferenceRender::History> ReferenceRender::advance (const float* con
 }
 
 bool ReferenceRender::check (const float* const* in, const float* const* pluginOut, int n,
-                             const std::vector<Candidate>& candidates)
+                             const std::vector<Candidate>& candidates, int keepCost, size_t maxHistories)
 {
     if (lostAt >= 0 || histories.empty())
         return false;
 
     const FlushDenormals ftz;
-    auto next = advance (in, pluginOut, n, candidates);
+    auto next = advance (in, pluginOut, n, candidates, keepCost, maxHistories);
     if (next.empty())
         return false;
 

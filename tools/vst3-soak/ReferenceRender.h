@@ -78,10 +78,13 @@ public:
     // Starts a new segment.
     void prepare (double sampleRate, const std::vector<Candidate>& preparations);
 
-    // Mirrors one processBlock: renders in (two channels of n samples) from every history still
-    // standing with each candidate, and keeps those whose bits equal the plug-in's. Returns
+    // Mirrors one processBlock: renders in (two channels of n samples) from the histories still
+    // standing with each candidate, and keeps those whose bits equal the plug-in's. Each history
+    // also tries the values of its own last block at keepCost (parameters stay where they are
+    // unless something moves them). At most maxHistories are tried, the cheapest first. Returns
     // false, changing nothing, when no history and candidate reproduce the block.
-    bool check (const float* const* in, const float* const* pluginOut, int n, const std::vector<Candidate>& candidates);
+    bool check (const float* const* in, const float* const* pluginOut, int n, const std::vector<Candidate>& candidates,
+                int keepCost, size_t maxHistories = 256);
 
     // Nothing reproduces this block: no later block of the segment is checked.
     void lose();
@@ -116,7 +119,7 @@ private:
 
     void render (State& s, const float* const* in, int n, const RawValues& raw);
     std::vector<History> advance (const float* const* in, const float* const* pluginOut, int n,
-                                  const std::vector<Candidate>& candidates);
+                                  const std::vector<Candidate>& candidates, int keepCost, size_t maxHistories);
 
     double rate = 48000.0;
     std::vector<History> histories;

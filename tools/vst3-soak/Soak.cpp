@@ -451,7 +451,7 @@ void Soak::renderBlock (const RenderJob& job, int block)
     }
 
     const float* pluginOut[] = { outL.data(), outR.data() };
-    if (! reference.check (in, pluginOut, n, candidates))
+    if (! reference.check (in, pluginOut, n, candidates, 10))
     {
         auto more = suspects (sent.expected, before.before);
         // What the plug-in's own state holds now, as a last guess.
@@ -461,7 +461,7 @@ void Soak::renderBlock (const RenderJob& job, int block)
             held[i] = stateValue (state, engineParamSpecs()[i].id);
         for (const auto& m : mixesOf (sent.expected, held))
             more.push_back ({ m, 20 });
-        if (! reference.check (in, pluginOut, n, more))
+        if (! reference.check (in, pluginOut, n, more, 10, 4))
             reference.lose();
     }
 
