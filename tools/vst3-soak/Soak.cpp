@@ -688,6 +688,7 @@ SoakResult Soak::run()
                  << ", controller " << rawFromNormalised (upHpf, host->controllerParam (engineIds[upHpf]));
             result.log.push_back (line.str());
             result.stateHpfAfter = stateHpf;
+            result.expectedHpfAfter = expectation().settled[upHpf];
         }
     }
 

@@ -68,7 +68,8 @@ struct SoakResult
     int preparesDuringChange = 0;  // activations that prepared while a program change was in flight
     int performEdits = 0, restarts = 0, outputChanges = 0;
     int restartsFromPluginThread = 0; // restartComponent calls from a thread the host never made
-    float stateHpfAfter = -1.0f;   // upHpf in the component state at the end
+    float stateHpfAfter = -1.0f;   // upHpf in the component state after the last export
+    float expectedHpfAfter = -1.0f; // and the value the host expects there
     std::vector<BlockRecord> records; // every block when logEveryBlock, else only the unexpected ones
     std::vector<std::string> log;  // one line per export and per unexpected block
     std::string firstProblem;      // the first unexpected block, in words
