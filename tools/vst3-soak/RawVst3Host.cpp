@@ -468,6 +468,8 @@ tresult RawVst3Host::process (const float* const* in, float* const* out, int32 n
     }
 
     // The plug-in may process in place in its output buffers: hand it copies of the input.
+    if (scratch.size() < (std::size_t) n * 2)
+        scratch.resize ((std::size_t) n * 2);
     float* inputs[2] = { scratch.data(), scratch.data() + n };
     std::copy (in[0], in[0] + n, inputs[0]);
     std::copy (in[1], in[1] + n, inputs[1]);

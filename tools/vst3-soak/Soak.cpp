@@ -677,15 +677,25 @@ SoakResult Soak::run()
                     changer.join();
             });
             renderExport (cycle, e, true, options.exportBlocks, e == 1 ? fromOtherThread : -1);
+
+            // upHpf as the plug-in's state, the host's model and the controller give it at the
+            // end of the export's render, and again after the realtime blocks that follow.
+            auto views = [this] {
+                std::ostringstream text;
+                text << "state " << stateValue (host->componentState(), "upHpf") << ", host "
+                     << rawFromNormalised (upHpf, modelCopy()[engineIds[upHpf]]) << ", controller "
+                     << rawFromNormalised (upHpf, host->controllerParam (engineIds[upHpf]));
+                return text.str();
+            };
+            const auto atExportEnd = views();
             reprepare (kRealtime);
             renderExport (cycle, e, false, options.realtimeBlocks, -1);
 
             const float stateHpf = stateValue (host->componentState(), "upHpf");
             std::ostringstream line;
             line << "cycle " << cycle << " export " << e << ": program " << programTable[program].name << " from "
-                 << nameOf (source) << "; upHpf expected " << expectation().settled[upHpf] << ", state " << stateHpf
-                 << ", host " << rawFromNormalised (upHpf, modelCopy()[engineIds[upHpf]])
-                 << ", controller " << rawFromNormalised (upHpf, host->controllerParam (engineIds[upHpf]));
+                 << nameOf (source) << "; upHpf expected " << expectation().settled[upHpf] << "; after the export "
+                 << atExportEnd << "; after the realtime blocks " << views();
             result.log.push_back (line.str());
             result.stateHpfAfter = stateHpf;
             result.expectedHpfAfter = expectation().settled[upHpf];
