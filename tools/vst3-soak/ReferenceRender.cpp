@@ -164,6 +164,7 @@ void ReferenceRender::prepare (double sampleRate, const std::vector<Candidate>& 
         h.state.learnTick = learnTick;
         h.cost = p.cost;
         h.preparedWith = p.values;
+        h.preparedCost = p.cost;
         histories.push_back (std::move (h));
     }
 }
@@ -216,6 +217,7 @@ std::vector<ReferenceRender::History> ReferenceRender::advance (const float* con
             grown.state = std::move (trial);
             grown.cost = h.cost + c.cost;
             grown.preparedWith = h.preparedWith;
+            grown.preparedCost = h.preparedCost;
             grown.blocks = h.blocks;
             grown.blocks.push_back (c.values);
             next.push_back (std::move (grown));
@@ -259,6 +261,7 @@ ReferenceRender::Segment ReferenceRender::resolve() const
     {
         const auto& best = histories.front();
         segment.preparedWith = best.preparedWith;
+        segment.preparedCost = best.preparedCost;
         segment.blocks = best.blocks;
         segment.cost = best.cost;
     }

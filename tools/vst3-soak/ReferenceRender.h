@@ -93,6 +93,7 @@ public:
     struct Segment
     {
         RawValues preparedWith {};
+        int preparedCost = 0;          // the cost of the preparation's values
         std::vector<RawValues> blocks; // the values each block was rendered with
         int cost = 0;
         int lostAt = -1;               // the first block nothing reproduced, or -1
@@ -114,6 +115,7 @@ private:
         State state;
         int cost = 0;
         RawValues preparedWith {};
+        int preparedCost = 0;
         std::vector<RawValues> blocks;
     };
 

@@ -376,7 +376,6 @@ private:
     std::atomic<bool> audioRunning { false };
     std::int64_t samplePosition = 0;
     std::uint32_t noise = 12345;
-    float lastEngineHpf = 0.0f;
 
     std::atomic<int> programChanges { 0 }, performEdits { 0 }, restarts { 0 }, outputChanges { 0 },
         restartsFromPluginThread { 0 };
@@ -488,14 +487,14 @@ void Soak::resolveSegment()
         r.reproduced = known && i < resolved.blocks.size();
         const RawValues used = r.reproduced ? resolved.blocks[i] : expected;
         r.engineHpf = used[upHpf];
-        r.asExpected = r.reproduced && (r.inTransition || used == expected);
+        // The first block also answers for the values the preparation read.
+        r.asExpected = r.reproduced && (r.inTransition || used == expected) && (i > 0 || resolved.preparedCost == 0);
         if (! r.reproduced)
             r.difference = (int) i == resolved.lostAt ? "no value set reproduces the block" : "not checked after a lost block";
         else
             r.difference = describe (used, expected);
         if (i == 0 && r.reproduced && resolved.preparedWith != expected)
             r.difference += " (prepared with " + describe (resolved.preparedWith, expected) + ")";
-        lastEngineHpf = r.engineHpf;
 
         ++result.blocks;
         if (r.inTransition)
