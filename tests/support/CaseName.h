@@ -9,9 +9,9 @@
 namespace kqtest
 {
 // A test name from a case's description: letters and digits stay, a sign in front of a number
-// becomes a word and every other run of characters one underscore
-// ("-0.5 dB: top bin" -> "minus_0_5_dB_top_bin"). The same description gives the same name in
-// every run, so `ctest -R` can pick a case by what it says.
+// becomes a word, apostrophes go and every other run of characters becomes one underscore
+// ("-0.5 dB: the host's top bin" -> "minus_0_5_dB_the_hosts_top_bin"). The same description
+// gives the same name in every run, so `ctest -R` can pick a case by what it says.
 inline std::string caseName (std::string_view what)
 {
     std::string name;
@@ -36,6 +36,8 @@ inline std::string caseName (std::string_view what)
         }
         else if (std::isalnum ((unsigned char) c) != 0)
             word (std::string_view (&what[i], 1));
+        else if (c == '\'')
+            continue;
         else
             gap = true;
     }

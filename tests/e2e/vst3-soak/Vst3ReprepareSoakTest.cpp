@@ -5,11 +5,11 @@
 // places. Every block is compared bit for bit with the engine run in-process on the values the
 // host expects.
 
+#include "tests/support/CaseName.h"
 #include "tools/vst3-soak/Soak.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -33,25 +33,6 @@ struct SoakCase
 void PrintTo (const SoakCase& c, std::ostream* os)
 {
     *os << c.description;
-}
-
-std::string nameOf (const testing::TestParamInfo<SoakCase>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* p = info.param.description; *p != 0; ++p)
-    {
-        if (*p == '\'')
-            continue;
-        if (std::isalnum ((unsigned char) *p) == 0)
-        {
-            upper = true;
-            continue;
-        }
-        name += upper ? (char) std::toupper ((unsigned char) *p) : *p;
-        upper = false;
-    }
-    return name;
 }
 
 class Vst3ReprepareSoak : public testing::TestWithParam<SoakCase>
@@ -88,5 +69,6 @@ const SoakCase soakCases[] = {
     { "program chosen through controller and queue together while audio runs", kqvst3::ProgramSource::controllerAndQueue, 5 },
 };
 
-INSTANTIATE_TEST_SUITE_P (ProgramSources, Vst3ReprepareSoak, testing::ValuesIn (soakCases), nameOf);
+INSTANTIATE_TEST_SUITE_P (ProgramSources, Vst3ReprepareSoak, testing::ValuesIn (soakCases),
+                          [] (const auto& p) { return kqtest::caseName (p.param.description); });
 } // namespace
