@@ -57,8 +57,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    bool dimmed = false;   // written by the owner; repaint after changing it
-
 private:
     friend struct kqtest::SegmentSelectorProbe;
 
@@ -66,6 +64,10 @@ private:
     juce::ParameterAttachment attachment;
     int selected = 0;
 
+public:
+    bool dimmed = false;   // written by the owner; repaint after changing it
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceSelector)
 };
 
