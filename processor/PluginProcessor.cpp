@@ -189,8 +189,9 @@ PX04AudioProcessor::~PX04AudioProcessor()
     paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
 
     // A running warm-up draws with the typefaces and may be the last to release
-    // them: give it up to 3 s to finish before the plug-in's code can go away.
-    for (int i = 0; i < 300 && fontWarmState.load() == 1; ++i)
+    // them (after it has marked them warm): give it up to 3 s to finish before
+    // the plug-in's code can go away.
+    for (int i = 0; i < 300 && (fontWarmState.load() == 1 || px04ui::warmUpRunning()); ++i)
         juce::Thread::sleep (10);
     closingMark ("font warm-up wait");
     startupTrace->mark ("closing: destructor body done (members go next; 'trace end' is the last line)");
@@ -253,7 +254,6 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
         2, newSampleRate > 60000.0 ? 1 : 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     fresh->initProcessing (64);
-    oversamplerLatency = (int) std::lround (fresh->getLatencyInSamples());
     oversampler.store (fresh.get(), std::memory_order_release);
     oversamplerStore = std::move (fresh);
 

@@ -13,6 +13,11 @@
 #include <limits>
 #include <memory>
 
+namespace kqtest
+{
+struct ProcessorProbe;
+}
+
 namespace juce::dsp
 {
 template <typename SampleType>
@@ -79,10 +84,15 @@ public:
     juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
     std::unique_ptr<zorv::ParamUndo> paramUndo;
+
+private:
+    friend struct kqtest::ProcessorProbe;
+
     // A hold on the panel typefaces for the processor's whole life, so editors
     // opened later find them made and warm.
     std::shared_ptr<juce::SharedResourcePointer<px04ui::Fonts>> sharedFonts;
 
+public:
     std::atomic<int> uiWidth { 0 };
 
     // Meters: the audio thread raises the peaks and adds to the sums; the editor
@@ -116,6 +126,7 @@ public:
     std::atomic<float>* rawUpHpf = nullptr;
     std::atomic<float>* rawUpMix = nullptr;
 
+private:
     kq::Engine engine;
     // -1 never prepared, 0 prepareToPlay is preparing the engine, 1 prepared.
     std::atomic<int> enginePrepared { -1 };
@@ -124,6 +135,7 @@ public:
 
     LatencySetter latencySetter { *this };
 
+public:
     // LEARN. The editor sets learnRequest and takes learnReady; learnHistogram is the
     // copy of the working bins it reads. The copy stays frozen from the end of a window
     // until the editor has taken learnReady, so a late evaluation sees that window.
@@ -139,16 +151,18 @@ public:
     std::atomic<float>* rawThreshold = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+private:
     // The rate the engine was prepared with (its 48 kHz for a host rate that is unusable).
     double sampleRate = 48000.0;
-    int oversamplerLatency = 0;
+
+public:
     std::atomic<int> program { 0 };
 
+private:
     // The engine's parameter snapshot from the current raw values; a raw value that
     // is not finite counts as the parameter's default.
     kq::Params engineParams() const noexcept;
 
-private:
     // The raw values the engine's parameters are made from (a value that is not finite already
     // replaced by its default), in one place so that a block can tell whether any moved.
     struct RawValues

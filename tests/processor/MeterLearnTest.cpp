@@ -3,9 +3,12 @@
 #include "ProcessorHarness.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <limits>
+
+using kqtest::ProcessorProbe;
 
 namespace
 {
@@ -130,10 +133,10 @@ TEST (Meters, EditorReadsTheLevelAfterMoreThanTwoToThe31Frames)
     EXPECT_EQ (h.p.meterSampleCount.load(), before + 1024);
 
     std::unique_ptr<PX04AudioProcessorEditor> editor (static_cast<PX04AudioProcessorEditor*> (h.p.createEditor()));
-    editor->timerCallback();
-    ASSERT_TRUE (editor->revealed);
+    kqtest::EditorProbe::tick (*editor);
+    ASSERT_TRUE (kqtest::EditorProbe::revealed (*editor));
     // A mean square of 0.25 is -6.02 dB; the needle's RMS scale adds 3.01 dB.
-    EXPECT_NEAR (editor->vuLevelDb, 10.0f * std::log10 (0.25f) + 3.01f, 1.0e-3f);
+    EXPECT_NEAR (kqtest::EditorProbe::vuLevelDb (*editor), 10.0f * std::log10 (0.25f) + 3.01f, 1.0e-3f);
     EXPECT_EQ (h.p.meterSampleCount.load(), 0);
 }
 
@@ -255,8 +258,8 @@ TEST (Learn, BadHostRatesUseTheEnginesRate)
         SCOPED_TRACE (what);
         ProcessorHarness h;
         h.prepare (rate);
-        ASSERT_EQ (h.p.engine.rate, 48000.0);
-        EXPECT_EQ (h.p.sampleRate, 48000.0);
+        ASSERT_EQ (ProcessorProbe::engine (h.p).rate, 48000.0);
+        EXPECT_EQ (ProcessorProbe::sampleRate (h.p), 48000.0);
 
         // 6 s at 48 kHz end in the 563rd block of 512.
         h.p.learnRequest = true;
@@ -273,12 +276,12 @@ TEST (Learn, BadHostRatesUseTheEnginesRate)
 
         // A quarter second is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
         h.p.learnReady = false;
-        h.p.engine.learnBins[60] = 100;
+        ProcessorProbe::engine (h.p).learnBins[60] = 100;
         for (int i = 0; i < 23; ++i)
             h.process (buffer);
-        EXPECT_EQ (h.p.engine.learnBins[60], 100u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], 100u);
         h.process (buffer);
-        EXPECT_EQ (h.p.engine.learnBins[60], 88u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], 88u);
     }
 }
 
@@ -286,7 +289,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[30] = 50;
+    ProcessorProbe::engine (h.p).learnBins[30] = 50;
     h.p.learnReady = true;
     // Two requests before one block start one window.
     h.p.learnRequest = true;
@@ -295,7 +298,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
     h.process (buffer);
     EXPECT_TRUE (h.p.learnActive.load());
     EXPECT_FALSE (h.p.learnReady.load());
-    EXPECT_EQ (h.p.engine.learnBins[30], 0u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[30], 0u);
     EXPECT_EQ (h.p.learnRemaining.load(), 288000 - 512);
 
     for (int i = 0; i < 100; ++i)
@@ -313,8 +316,8 @@ TEST (Learn, HistogramDecaysOutsideWindows)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[60] = 100;
-    h.p.engine.learnBins[61] = 7;
+    ProcessorProbe::engine (h.p).learnBins[60] = 100;
+    ProcessorProbe::engine (h.p).learnBins[61] = 7;
     const unsigned expected[] = { 88, 77, 68, 60, 53, 47, 42, 37, 33, 29, 26, 23, 21, 19, 17, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 7 };
     // A quarter second at 48 kHz is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
     juce::AudioBuffer<float> buffer (2, 512);
@@ -322,12 +325,12 @@ TEST (Learn, HistogramDecaysOutsideWindows)
     {
         for (int i = 0; i < 23; ++i)
             h.process (buffer);
-        ASSERT_EQ (h.p.learnHistogram[60].load(), h.p.engine.learnBins[60]);
-        const unsigned before = h.p.engine.learnBins[60];
+        ASSERT_EQ (h.p.learnHistogram[60].load(), ProcessorProbe::engine (h.p).learnBins[60]);
+        const unsigned before = ProcessorProbe::engine (h.p).learnBins[60];
         h.process (buffer);
-        EXPECT_EQ (h.p.engine.learnBins[60], value) << "from " << before;
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], value) << "from " << before;
         EXPECT_EQ (h.p.learnHistogram[60].load(), value);
-        EXPECT_EQ (h.p.engine.learnBins[61], 7u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[61], 7u);
     }
 }
 
@@ -338,10 +341,10 @@ TEST (Learn, NoDecayDuringAWindow)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[70] = 100;
+    ProcessorProbe::engine (h.p).learnBins[70] = 100;
     for (int i = 0; i < 200; ++i)
         h.process (buffer);
-    EXPECT_EQ (h.p.engine.learnBins[70], 100u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[70], 100u);
     EXPECT_EQ (h.p.learnHistogram[70].load(), 100u);
 }
 
@@ -354,19 +357,19 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[50] = 100;
+    ProcessorProbe::engine (h.p).learnBins[50] = 100;
     while (! h.p.learnReady.load())
         h.process (buffer);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     for (int i = 0; i < 100; ++i) // four quarter seconds of decay
         h.process (buffer);
-    EXPECT_LT (h.p.engine.learnBins[50], 100u);
+    EXPECT_LT (ProcessorProbe::engine (h.p).learnBins[50], 100u);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     ASSERT_TRUE (h.p.learnReady.exchange (false));
     h.process (buffer);
-    EXPECT_EQ (h.p.learnHistogram[50].load(), h.p.engine.learnBins[50]);
+    EXPECT_EQ (h.p.learnHistogram[50].load(), ProcessorProbe::engine (h.p).learnBins[50]);
 }
 
 // What the editor can read in learnHistogram, block by block: the working bins, except from the
@@ -397,11 +400,11 @@ TEST (Learn, PublishedHistogramFollowsTheBinsBlockByBlock)
 
         const bool ready = h.p.learnReady.load();
         if (ready && ! wasReady)
-            std::copy (h.p.engine.learnBins.begin(), h.p.engine.learnBins.end(), frozen.begin());
+            std::copy (ProcessorProbe::engine (h.p).learnBins.begin(), ProcessorProbe::engine (h.p).learnBins.end(), frozen.begin());
         wasReady = ready;
 
         for (size_t b = 0; b < 96; ++b)
-            ASSERT_EQ (h.p.learnHistogram[b].load(), ready ? frozen[b] : h.p.engine.learnBins[b])
+            ASSERT_EQ (h.p.learnHistogram[b].load(), ready ? frozen[b] : ProcessorProbe::engine (h.p).learnBins[b])
                 << "bin " << b << " after block " << block << (ready ? " (window ended, not yet taken)" : "");
     }
 }
