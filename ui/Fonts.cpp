@@ -12,9 +12,14 @@ juce::SpinLock preloadLock;
 
 namespace px04ui
 {
+std::atomic<void (*)()> warmUpEndingHook { nullptr };
+
 namespace
 {
 using FontSetHolder = juce::SharedResourcePointer<Fonts>;
+
+// Jobs launched and not yet returned.
+std::atomic<int> runningWarmUps { 0 };
 
 // Returns a holder of the live set, making the set when none is alive. The
 // caller keeps the holder for as long as it uses the set, so a set made here
@@ -128,6 +133,11 @@ juce::Font mono (float height, bool bold, float)
     return fontOn (fonts->faces[bold ? 4u : 3u], height, 0.0f);
 }
 
+bool warmUpRunning()
+{
+    return runningWarmUps.load() > 0;
+}
+
 void warmFontsAsync()
 {
     // Take the job's hold on the set here, on the launching thread, before the
@@ -139,6 +149,7 @@ void warmFontsAsync()
     if (! fontWarmState.compare_exchange_strong (expected, 1))
         return;
 
+    runningWarmUps.fetch_add (1);
     const bool launched = juce::Thread::launch (juce::Thread::Priority::low, [holder]() mutable
     {
         if (! preloadStarted.exchange (true))
@@ -150,16 +161,25 @@ void warmFontsAsync()
 
         drawSamples();
 
-        // Release the set before reporting the end, so that everything the job
-        // does with the typefaces (a last release destroys the set) happens
-        // while waiters still see a running warm-up.
-        holder.reset();
-
+        // Mark the set warm while still holding it: as long as it is alive no
+        // new set can be made, so the state this job set to 1 is still its own
+        // and the mark cannot land on a later set's warm-up.
         int running = 1;
         fontWarmState.compare_exchange_strong (running, 2);
+
+        if (auto* hook = warmUpEndingHook.load())
+            hook();
+
+        // The last release destroys the set here; only then may waiters let
+        // the plug-in's code go.
+        holder.reset();
+        runningWarmUps.fetch_sub (1);
     });
 
     if (! launched)
+    {
+        runningWarmUps.fetch_sub (1);
         fontWarmState.store (2);
+    }
 }
 } // namespace px04ui
