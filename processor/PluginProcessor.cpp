@@ -340,7 +340,8 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         learnActive.exchange (true);
     }
 
-    // The engine's per-block values follow from these raw values alone.
+    // The engine's parameter values follow from these raw values alone; with none moved it only
+    // looks again at what settles on its own (glides, and the rests that follow them).
     const RawValues raw = readRawValues();
     if (refreshNeeded || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0)
     {
@@ -348,6 +349,8 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         refreshedRaw = raw;
         refreshNeeded = false;
     }
+    else
+        engine.beginBlock();
 
     float liftMax = 0.0f;
     kq::forEachRun (runPosition, numSamples, [&] (int p, int n) {

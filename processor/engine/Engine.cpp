@@ -160,6 +160,8 @@ void Engine::beginBlock (const Params& params)
     refreshBlock();
 }
 
+void Engine::beginBlock() { refreshBlock(); }
+
 float Engine::GainOfDb::operator() (float db) noexcept
 {
     if (db != lastDb)

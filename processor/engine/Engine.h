@@ -79,6 +79,10 @@ public:
     // Per-block values from the current parameters.
     void beginBlock (const Params& params);
 
+    // The start of a block whose parameters are those of the last beginBlock (params): what
+    // moves on its own (glides settling, rests beginning) is looked at again, nothing else.
+    void beginBlock();
+
     // Processes a run of n samples (at most 64; a longer call is split into runs of 64) in
     // place; ch1 is null for a mono layout. learnTick is the running sample count for the
     // histogram cadence. Returns the run's largest lift in dB.
@@ -87,9 +91,10 @@ public:
 private:
     friend struct kqtest::EngineProbe;
 
+public:
+    // The rate the engine runs at: the host's, or 48 kHz where that is unusable.
     double rate = 48000.0;
 
-public:
     // The look-ahead delay in samples, which the host is told as latency.
     int lookahead = 72;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorHarness.h"
-#include "processor/RunGrid.h"
+#include "processor/engine/RunGrid.h"
 
 #include <limits>
 
@@ -303,7 +303,7 @@ TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
 
             h.process (buffer);
             reference.beginBlock (ProcessorProbe::engineParams (h.p));
-            px04::forEachRun (grid, blockSize, [&] (int p, int n) {
+            kq::forEachRun (grid, blockSize, [&] (int p, int n) {
                 reference.processRun (expected.getWritePointer (0) + p, expected.getWritePointer (1) + p, n, tick);
                 tick += (std::uint32_t) n;
             });

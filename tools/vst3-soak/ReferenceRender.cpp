@@ -1,7 +1,7 @@
 #include "tools/vst3-soak/ReferenceRender.h"
 
 #include "processor/ParameterLayout.h"
-#include "processor/RunGrid.h"
+#include "processor/engine/RunGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +180,7 @@ void ReferenceRender::render (State& s, const float* const* in, int n, const Raw
     }
 
     s.engine.beginBlock (engineParamsFrom (raw));
-    px04::forEachRun (s.runPosition, n, [&] (int p, int len) {
+    kq::forEachRun (s.runPosition, n, [&] (int p, int len) {
         s.engine.processRun (out0.data() + p, out1.data() + p, len, s.learnTick);
         s.learnTick += (std::uint32_t) len;
     });
