@@ -199,6 +199,21 @@ TEST (AudioCallback, BypassAndCompressGlide)
     }
 }
 
+// Once a bypass has settled the output is exactly the delayed input, also when no parameter
+// moves after the switch: the glide settles between blocks, not only when a value changes.
+TEST (AudioCallback, SettledBypassGivesTheDelayedInputWithoutFurtherParameterChanges)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0);
+    const auto in = [] (int c, int i) { return kqtest::sineSample (c == 0 ? 200.0 : 310.0, 48000.0, i, 0.01f); }; // lifted
+    h.run (2, 4800, 512, in);
+    h.set ("bypass", 1.0f);
+    const auto out = h.run (2, 48000, 512, [&] (int c, int i) { return in (c, i + 4800); });
+    const int latency = h.p.getLatencySamples();
+    for (int i = 24000; i < 48000; ++i)
+        ASSERT_EQ (out[(size_t) i], in (0, i + 4800 - latency)) << "sample " << i;
+}
+
 // NaN parameter values count as defaults, so the output stays finite and equals
 // the output at default settings.
 TEST (AudioCallback, NonFiniteParametersKeepTheOutputFinite)
