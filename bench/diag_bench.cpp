@@ -1,5 +1,6 @@
 // What the diagnostics cost where they run: the audio-thread probe in every block, a mark
-// with and without a stream, and one stack snapshot of a thread sitting in read().
+// with and without a stream, one stack snapshot of a thread sitting in read(), and the
+// sampler claiming and giving back its signal.
 #include "diag/StackSampler.h"
 #include "diag/StartupTrace.h"
 #include "diag/TimingProbes.h"
@@ -71,10 +72,11 @@ void snapshotOfBlockedThread (benchmark::State& state)
     while (id.load() == 0)
         std::this_thread::yield();
 
+    zorvos::ThreadSampler sampler;
     zorvos::StackCapture capture;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (zorvos::sampleThread (id, capture));
+        benchmark::DoNotOptimize (sampler.sample (id, capture));
 
     [[maybe_unused]] auto n = ::write (fds[1], "x", 1);
     sleeper.join();
@@ -82,6 +84,17 @@ void snapshotOfBlockedThread (benchmark::State& state)
     ::close (fds[1]);
 }
 BENCHMARK (snapshotOfBlockedThread);
+
+// What every stack report pays on top of its snapshots: claiming the signal and giving it back.
+void samplerClaimAndRelease (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const zorvos::ThreadSampler sampler;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (samplerClaimAndRelease);
 }
 
 BENCHMARK_MAIN();

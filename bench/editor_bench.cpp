@@ -1,5 +1,7 @@
 // Paint and tick costs of the editor in the software renderer.
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
+#include "tests/support/WarmFonts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,8 @@
 
 namespace
 {
+using kqtest::EditorProbe;
+
 struct EditorRig
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -15,13 +19,10 @@ struct EditorRig
 
     explicit EditorRig (int width)
     {
-        px04ui::warmFontsAsync(); // a no-op when the processor has started it
-        for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
-            juce::Thread::sleep (10);
+        waitForWarmFonts();
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor.createEditor()));
         editor->setSize (width, juce::roundToInt (width * 540.0 / 760.0));
-        while (! editor->revealed)
-            editor->timerCallback();
+        EditorProbe::reveal (*editor);
     }
 
     ~EditorRig() { editor.reset(); }
@@ -71,12 +72,12 @@ void timerTickWithRepaint (benchmark::State& state)
     for (auto _ : state)
     {
         rig.feed (tick++);
-        editor.timerCallback();
-        if (! editor.lastTickRepaint.isEmpty())
+        EditorProbe::tick (editor);
+        if (! EditorProbe::lastTickRepaint (editor).isEmpty())
         {
             juce::Graphics g (image);
             juce::RectangleList<int> area;
-            for (auto r : editor.lastTickRepaint)
+            for (auto r : EditorProbe::lastTickRepaint (editor))
                 area.add (r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
             for (auto r : area)
                 repaintedPixels += (juce::int64) r.getWidth() * r.getHeight();
@@ -96,7 +97,7 @@ void timerTickOnly (benchmark::State& state)
     for (auto _ : state)
     {
         rig.feed (tick++);
-        rig.editor->timerCallback();
+        EditorProbe::tick (*rig.editor);
     }
 }
 BENCHMARK (timerTickOnly)->Unit (benchmark::kMicrosecond);

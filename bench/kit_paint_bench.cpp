@@ -61,7 +61,7 @@ void warmUp (benchmark::State& state)
     {
         juce::SharedResourcePointer<px04ui::Fonts> fonts;
         px04ui::warmFontsAsync();
-        while (fontWarmState.load() == 1)
+        while (fontWarmState.load() == 1 || px04ui::warmUpRunning())
             juce::Thread::sleep (1);
     }
 }

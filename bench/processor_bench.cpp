@@ -4,6 +4,7 @@
 //
 // ns/frame is the CPU time per stereo sample frame (block copy included); xRealTime is how many
 // times faster than real time one instance runs at 48 kHz.
+#include "bench/PinkNoise.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -55,13 +56,27 @@ juce::AudioBuffer<float> makeMaterial (int length)
     return audio;
 }
 
-const juce::AudioBuffer<float>& material()
+// Stereo pink noise at an RMS level (dBFS), as in the side-by-side comparison with the peer.
+juce::AudioBuffer<float> makePink (double rmsDb, int length)
 {
-    static const auto audio = makeMaterial ((int) rate * 4);
+    juce::AudioBuffer<float> audio (2, length);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto noise = kqbench::pinkNoise (rmsDb, (size_t) length, 1 + 1000u * (unsigned) c);
+        audio.copyFrom (c, 0, noise.data(), length);
+    }
     return audio;
 }
 
-enum class Input { material, silenceAfterMaterial };
+enum class Input { material, silenceAfterMaterial, liftingPink, aboveThresholdPink };
+
+const juce::AudioBuffer<float>& material (Input input)
+{
+    static const auto wandering = makeMaterial ((int) rate * 4);
+    static const auto lifting = makePink (kqbench::liftingDb, (int) rate * 4);
+    static const auto above = makePink (kqbench::aboveThresholdDb, (int) rate * 4);
+    return input == Input::liftingPink ? lifting : input == Input::aboveThresholdPink ? above : wandering;
+}
 
 // CPU time of this thread: on a shared machine, wall-clock time would count other people's work.
 double threadCpuSeconds()
@@ -80,7 +95,7 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
     processor->setRateAndBufferSizeDetails (rate, block);
     processor->prepareToPlay (rate, block);
 
-    const auto& source = material();
+    const auto& source = material (input);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     int position = 0;
@@ -104,10 +119,10 @@ void processBlock (benchmark::State& state, Settings settings, Input input)
     const auto start = threadCpuSeconds();
     for (auto _ : state)
     {
-        if (input == Input::material)
-            next();
-        else
+        if (input == Input::silenceAfterMaterial)
             buffer.clear();
+        else
+            next();
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
@@ -130,12 +145,18 @@ const Settings defaults {};
 const Settings warm { { "colour", 0.0f } };
 const Settings bite { { "colour", 2.0f } };
 const Settings fixedRelease { { "upRelease", 150.0f } };
+const Settings hostBypass { { "bypass", 1.0f } };
 
 BENCHMARK_CAPTURE (processBlock, defaults, defaults, Input::material)->Apply (blocks);
 BENCHMARK_CAPTURE (processBlock, warm, warm, Input::material)->Apply (blocks);
 BENCHMARK_CAPTURE (processBlock, bite, bite, Input::material)->Apply (blocks);
 BENCHMARK_CAPTURE (processBlock, fixedRelease, fixedRelease, Input::material)->Apply (blocks);
 BENCHMARK_CAPTURE (processBlock, silenceAfterMaterial, defaults, Input::silenceAfterMaterial)->Apply (blocks);
+// Pink noise at -45.5 dBFS RMS (lifted at the defaults) and 20 dB louder (above the threshold:
+// nothing is lifted), and the host's bypass on the lifting material, its glide settled.
+BENCHMARK_CAPTURE (processBlock, pinkLifting, defaults, Input::liftingPink)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, pinkAboveThreshold, defaults, Input::aboveThresholdPink)->Apply (blocks);
+BENCHMARK_CAPTURE (processBlock, pinkLiftingHostBypass, hostBypass, Input::liftingPink)->Apply (blocks);
 } // namespace
 
 int main (int argc, char** argv)

@@ -45,18 +45,23 @@ juce::StringArray describe (zorvos::ThreadId thread, int snapshots, int pauseMs,
     std::vector<Stack> captured;
     captured.reserve ((size_t) juce::jmax (0, snapshots));
 
-    for (int i = 0; i < snapshots; ++i)
     {
-        if (stop && stop())
-            return {};
+        // Held only while sampling, so the signal it claims is given back between reports.
+        zorvos::ThreadSampler sampler;
 
-        Stack stack;
+        for (int i = 0; i < snapshots; ++i)
+        {
+            if (stop && stop())
+                return {};
 
-        if (zorvos::sampleThread (thread, stack) == zorvos::SampleResult::captured && stack.count > 0)
-            captured.push_back (stack);
+            Stack stack;
 
-        if (i < snapshots - 1)
-            juce::Thread::sleep (pauseMs);
+            if (sampler.sample (thread, stack) == zorvos::SampleResult::captured && stack.count > 0)
+                captured.push_back (stack);
+
+            if (i < snapshots - 1)
+                juce::Thread::sleep (pauseMs);
+        }
     }
 
     std::vector<std::pair<int, Stack>> distinct;

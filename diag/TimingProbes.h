@@ -10,16 +10,25 @@ namespace zorvdiag
 {
 // Times one audio block from its construction to its destruction and keeps the trace's
 // audio statistics. Lives on the audio thread: no allocation, no lock, only the clocks.
+// The statistics have one reader, the watchdog; while it does not run (as in the shipped
+// plug-in) the clock is not read at all.
 class TraceTimer
 {
 public:
     TraceTimer (StartupTrace* traceToFeed, juce::int64& lastBlockStartTicks, int numSamples, const double& sampleRateHz) noexcept
-        : trace (traceToFeed), lastBlockStart (lastBlockStartTicks), samples (numSamples), sampleRate (sampleRateHz),
-          start (juce::Time::getHighResolutionTicks())
+        : trace (traceToFeed != nullptr && traceToFeed->watchdogRunning() ? traceToFeed : nullptr),
+          lastBlockStart (lastBlockStartTicks), samples (numSamples), sampleRate (sampleRateHz),
+          start (trace != nullptr ? juce::Time::getHighResolutionTicks() : 0)
     {
     }
 
-    ~TraceTimer() { record (trace, lastBlockStart, samples, sampleRate, start, juce::Time::getHighResolutionTicks()); }
+    ~TraceTimer()
+    {
+        if (trace != nullptr)
+            record (trace, lastBlockStart, samples, sampleRate, start, juce::Time::getHighResolutionTicks());
+        else
+            lastBlockStart = 0; // a watchdog started later measures no gap back to a block long gone
+    }
 
     // One block of numSamples that ran from startTicks to endTicks.
     static void record (StartupTrace* trace, juce::int64& lastBlockStart, int numSamples, double sampleRate,

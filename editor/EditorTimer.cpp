@@ -237,7 +237,7 @@ void PX04AudioProcessorEditor::timerCallback()
         }
     }
 
-    const int count = proc.meterSampleCount.exchange (0);
+    const auto count = proc.meterSampleCount.exchange (0);
     auto& shownSums = meterShowsInput ? proc.inputSumSquares : proc.outputSumSquares;
     auto& otherSums = meterShowsInput ? proc.outputSumSquares : proc.inputSumSquares;
     const double sum0 = shownSums[0].exchange (0.0);

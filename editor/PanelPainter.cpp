@@ -21,6 +21,20 @@ juce::Rectangle<float> inkBounds (const juce::Font& font, const juce::String& te
     return outlines.getBounds();
 }
 
+// Caption font heights: plain and emphasised.
+constexpr float captionFontHeight = 13.57f;
+constexpr float emphasisedCaptionFontHeight = 14.749999f;
+
+// The 12-high box a knob's caption is centred in, above the knob's circle.
+juce::Rectangle<float> captionBox (const juce::Component& knob)
+{
+    const auto& props = knob.getProperties();
+    const int dia = props.contains ("dia") ? (int) props["dia"] : 50;
+    const int cy = props.contains ("cy") ? (int) props["cy"] : 292;
+    const int kx = knob.getX() + knob.getWidth() / 2;
+    return { (float) (kx - 60), (float) cy - (float) dia / 2.0f - 22.0f, 120.0f, 12.0f };
+}
+
 void switchPalette (bool wantLight)
 {
     if (qm::col::light != wantLight)
@@ -40,17 +54,26 @@ void PX04AudioProcessorEditor::Content::paint (juce::Graphics& g)
 
     // Sections are skipped when the repaint doesn't reach them: the timer's
     // small meter repaints would otherwise lay out every caption again.
-    if (g.clipRegionIntersects ({ 0, 20, canvasWidth, 20 }))
-    {
-        drawKnobCaption (g, e.upKnobs[upThresholdKnob], "THRESHOLD", false);
-        drawKnobCaption (g, e.upKnobs[upFloorKnob], "FLOOR", false);
-        drawKnobCaption (g, e.upKnobs[upRangeKnob], "RANGE", false);
-        drawKnobCaption (g, e.upKnobs[upMixKnob], "MIX", false);
-        drawKnobCaption (g, e.upKnobs[upHpfKnob], "DET HPF", false);
-        drawKnobCaption (g, e.upKnobs[upFocusKnob], "FOCUS", true);
-        drawKnobCaption (g, e.topDownKnobs[inputKnob], "INPUT", false);
-        drawKnobCaption (g, e.topDownKnobs[outputKnob], "OUTPUT", false);
-    }
+    struct Caption { const juce::Component& knob; const char* text; bool emphasised; };
+    const Caption captions[] = {
+        { e.upKnobs[upThresholdKnob], "THRESHOLD", false },
+        { e.upKnobs[upFloorKnob], "FLOOR", false },
+        { e.upKnobs[upRangeKnob], "RANGE", false },
+        { e.upKnobs[upMixKnob], "MIX", false },
+        { e.upKnobs[upHpfKnob], "DET HPF", false },
+        { e.upKnobs[upFocusKnob], "FOCUS", true },
+        { e.topDownKnobs[inputKnob], "INPUT", false },
+        { e.topDownKnobs[outputKnob], "OUTPUT", false },
+    };
+    // The text is centred on its box in a line as high as its font, taller
+    // than the box: the captions reach as far as those lines do.
+    juce::Rectangle<float> captionLines;
+    for (const auto& c : captions)
+        captionLines = captionLines.getUnion (captionBox (c.knob).withSizeKeepingCentre (
+            120.0f, c.emphasised ? emphasisedCaptionFontHeight : captionFontHeight));
+    if (g.clipRegionIntersects (captionLines.getSmallestIntegerContainer()))
+        for (const auto& c : captions)
+            drawKnobCaption (g, c.knob, c.text, c.emphasised);
 
     if (g.clipRegionIntersects ({ 0, 440, canvasWidth, canvasHeight - 440 }))
     {
@@ -97,14 +120,9 @@ void PX04AudioProcessorEditor::Content::paint (juce::Graphics& g)
 void PX04AudioProcessorEditor::Content::drawKnobCaption (juce::Graphics& g, const juce::Component& knob,
                                                          const juce::String& text, bool emphasised) const
 {
-    const auto& props = knob.getProperties();
-    const int dia = props.contains ("dia") ? (int) props["dia"] : 50;
-    const int cy = props.contains ("cy") ? (int) props["cy"] : 292;
-    const int kx = knob.getX() + knob.getWidth() / 2;
-    g.setFont (emphasised ? px04ui::sans (14.749999f, 2, 0.04f) : px04ui::sans (13.57f, 2, 0.04f));
+    g.setFont (px04ui::sans (emphasised ? emphasisedCaptionFontHeight : captionFontHeight, 2, 0.04f));
     g.setColour (emphasised ? qm::col::ink : qm::col::label);
-    g.drawText (text, juce::Rectangle<float> ((float) (kx - 60), (float) cy - (float) dia / 2.0f - 22.0f, 120.0f, 12.0f),
-                juce::Justification::centred, false);
+    g.drawText (text, captionBox (knob), juce::Justification::centred, false);
 }
 
 void PX04AudioProcessorEditor::Content::drawLogo (juce::Graphics& g) const

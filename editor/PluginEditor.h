@@ -19,11 +19,17 @@
 #include <functional>
 #include <memory>
 
+namespace kqtest
+{
+struct EditorProbe;
+}
+
 // The plug-in window: the Bottom Up panel on a fixed 760 x 540 canvas that
 // scales uniformly with the window, its meters driven by a 60 Hz timer.
 //
-// The widgets and the meter state are public: the panel painter, the timer and
-// the tests read them; only the editor itself writes them.
+// Everything but the window's own overrides and the panel's constants is
+// private: the panel painter and the timer are the editor's own, and tests
+// reach the rest through kqtest::EditorProbe.
 class PX04AudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -33,15 +39,25 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+
+    static constexpr float upRatioValues[4] = { 1.5f, 2.0f, 3.0f, 4.0f };
+    static constexpr int canvasWidth = 760;
+    static constexpr int canvasHeight = 540;
+
+    // Positions in the knob groups, in the order of their parameters.
+    enum TopDownKnob { attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob, inputKnob, weightKnob,
+                       outputKnob };
+    enum UpKnob { upThresholdKnob, upFloorKnob, upRangeKnob, upRatioKnob, upFocusKnob, upReleaseKnob, upHpfKnob,
+                  upMixKnob };
+
+private:
+    friend struct kqtest::EditorProbe;
+
     void timerCallback() override;
 
     // Places the controls on the canvas and fixes the panel rectangles.
     void layout();
     void showPresetMenu();
-
-    static constexpr float upRatioValues[4] = { 1.5f, 2.0f, 3.0f, 4.0f };
-    static constexpr int canvasWidth = 760;
-    static constexpr int canvasHeight = 540;
 
     // The canvas every control sits on.
     class Content : public juce::Component
@@ -106,11 +122,6 @@ public:
         bool peakLit = false;
         float opacity = 1.0f;
     };
-
-    enum TopDownKnob { attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob, inputKnob, weightKnob,
-                       outputKnob };
-    enum UpKnob { upThresholdKnob, upFloorKnob, upRangeKnob, upRatioKnob, upFocusKnob, upReleaseKnob, upHpfKnob,
-                  upMixKnob };
 
     GoneMark goneMark;
     bool revealed = false;
@@ -184,7 +195,6 @@ public:
     // Lit segments and hold segment (1-based, 0 for none) of the input ladder.
     std::pair<int, int> ladderSegments() const;
 
-private:
     void wireKnob (px04ui::Knob&, const juce::String& paramID,
                    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& slot);
     void setParameterInGesture (const juce::String& paramID, float plainValue);

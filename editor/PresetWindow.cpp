@@ -82,6 +82,9 @@ void PX04AudioProcessorEditor::showPresetMenu()
 {
     const int c = proc.upPreset.load();
     juce::PopupMenu menu;
+    // The menu opens in a window of its own, with no parent to inherit from:
+    // without this it would draw in the framework's stock look.
+    menu.setLookAndFeel (&presetWindow.getLookAndFeel());
     menu.addItem (1, "DEFAULT", true, c < 0);
     for (int row = 0; row < 8; ++row)
         menu.addItem (row + 2, juce::String (PX04AudioProcessor::upPresets[(size_t) row].name).toUpperCase(), true,

@@ -13,7 +13,11 @@ namespace zorvos
 {
 void setStackReads (StackReads) noexcept {}
 
-SampleResult sampleThread (ThreadId thread, StackCapture& out, int) noexcept
+// Nothing to claim here: suspending a thread needs no handler in the sampled thread.
+ThreadSampler::ThreadSampler() noexcept = default;
+ThreadSampler::~ThreadSampler() = default;
+
+SampleResult ThreadSampler::sample (ThreadId thread, StackCapture& out, int) noexcept
 {
     out = StackCapture {};
 

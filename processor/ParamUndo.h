@@ -7,6 +7,11 @@
 #include <memory>
 #include <vector>
 
+namespace kqtest
+{
+struct ParamUndoProbe;
+}
+
 namespace zorv
 {
 
@@ -39,11 +44,11 @@ public:
         bool undo() override;
         int getSizeInUnits() override;
 
+    private:
         ParamUndo& owner;
         std::vector<Change> changes;
         bool firstPerform = true;
 
-    private:
         void apply (bool useAfter);
     };
 
@@ -61,17 +66,29 @@ public:
     // keeps working. Message thread only; does nothing elsewhere.
     void endOpenGestures();
 
+private:
+    friend struct kqtest::ParamUndoProbe;
+
     juce::AudioProcessor& processor;
     std::vector<juce::AudioProcessorParameter*> params;
+
+public:
+    // The undo keys use these and undoManager: after a state load (stateRestored,
+    // which the loader sets from any thread) they drop the open group and the history.
     std::vector<float> snapshot;
     int gestureDepth = 0;
     bool commitPending = false;
-    bool applying = false;
-    juce::UndoManager undoManager { 30000, 200 };
-    std::atomic<bool> stateRestored { false };
-    std::shared_ptr<std::atomic<bool>> alive;
 
 private:
+    bool applying = false;
+
+public:
+    juce::UndoManager undoManager { 30000, 200 };
+    std::atomic<bool> stateRestored { false };
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive;
+
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 

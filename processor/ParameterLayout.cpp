@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SnappedBoolParameter.h"
 
+#include <cmath>
+
 namespace
 {
 using StringFromValue = std::function<juce::String (float)>;
@@ -17,7 +19,11 @@ std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* id, const
 {
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel (label)
-                          .withStringFromValueFunction ([toText] (float v, int) { return toText (v); })
+                          // A host can leave a parameter holding NaN (the range clamp lets it
+                          // through); the signal path and the saved state then use the default,
+                          // so the text shows the default too.
+                          .withStringFromValueFunction ([toText, defaultValue] (float v, int)
+                                                        { return toText (std::isfinite (v) ? v : defaultValue); })
                           .withValueFromStringFunction (std::move (fromText));
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, version }, name,
                                                         juce::NormalisableRange<float> (minimum, maximum, step, skew),

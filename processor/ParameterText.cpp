@@ -122,9 +122,16 @@ double readNumber (const juce::String& text)
     double value = 0.0;
     const auto result = std::from_chars (digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (result.ec == std::errc::result_out_of_range)
-        value = HUGE_VAL;
+    {
+        // Without an exponent only a non-zero digit in front of the point can
+        // overflow; anything else out of range is too small for a double.
+        const auto whole = digits.substr (0, digits.find ('.'));
+        value = whole.find_first_not_of ('0') != std::string::npos ? HUGE_VAL : 0.0;
+    }
     else if (result.ec != std::errc())
+    {
         return 0.0;
+    }
     return negative ? -value : value;
 }
 

@@ -2,7 +2,7 @@
 #include "diag/TimingProbes.h"
 #include "editor/PluginEditor.h"
 #include "processor/ParameterLayout.h"
-#include "processor/RunGrid.h"
+#include "processor/engine/RunGrid.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -189,8 +189,9 @@ PX04AudioProcessor::~PX04AudioProcessor()
     paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
 
     // A running warm-up draws with the typefaces and may be the last to release
-    // them: give it up to 3 s to finish before the plug-in's code can go away.
-    for (int i = 0; i < 300 && fontWarmState.load() == 1; ++i)
+    // them (after it has marked them warm): give it up to 3 s to finish before
+    // the plug-in's code can go away.
+    for (int i = 0; i < 300 && (fontWarmState.load() == 1 || px04ui::warmUpRunning()); ++i)
         juce::Thread::sleep (10);
     closingMark ("font warm-up wait");
     startupTrace->mark ("closing: destructor body done (members go next; 'trace end' is the last line)");
@@ -198,27 +199,50 @@ PX04AudioProcessor::~PX04AudioProcessor()
 
 const juce::String PX04AudioProcessor::getName() const { return "ZORV Compressor"; }
 
-kq::Params PX04AudioProcessor::engineParams() const noexcept
+PX04AudioProcessor::RawValues PX04AudioProcessor::readRawValues() const noexcept
 {
     namespace d = px04::defaults;
+    RawValues r;
+    r.input = finiteOr (rawInput, d::input);
+    r.output = finiteOr (rawOutput, d::output);
+    r.gainMode = finiteOr (rawGainMode, (float) d::gainMode);
+    r.upThreshold = finiteOr (rawUpThreshold, d::upThreshold);
+    r.upFloor = finiteOr (rawUpFloor, d::upFloor);
+    r.upRange = finiteOr (rawUpRange, d::upRange);
+    r.upRatio = finiteOr (rawUpRatio, d::upRatio);
+    r.upFocus = finiteOr (rawUpFocus, d::upFocus);
+    r.upRelease = finiteOr (rawUpRelease, d::upRelease);
+    r.upHpf = finiteOr (rawUpHpf, d::upHpf);
+    r.upMix = finiteOr (rawUpMix, d::upMix);
+    r.colour = finiteOr (rawColour, (float) d::colour);
+    r.bypass = finiteOr (rawBypass, d::bypass ? 1.0f : 0.0f);
+    r.compress = finiteOr (rawCompress, d::compress ? 1.0f : 0.0f);
+    return r;
+}
+
+kq::Params PX04AudioProcessor::paramsFrom (const RawValues& r) noexcept
+{
     kq::Params p;
-    p.inputDb = finiteOr (rawInput, d::input);
-    p.outputDb = finiteOr (rawOutput, d::output);
-    p.gainModeOn = finiteOr (rawGainMode, (float) d::gainMode) > 0.5f;
-    p.upThreshold = finiteOr (rawUpThreshold, d::upThreshold);
-    p.upFloor = finiteOr (rawUpFloor, d::upFloor);
-    p.upRange = finiteOr (rawUpRange, d::upRange);
-    p.upRatio = finiteOr (rawUpRatio, d::upRatio);
-    p.upFocus = finiteOr (rawUpFocus, d::upFocus);
-    p.upRelease = finiteOr (rawUpRelease, d::upRelease);
-    p.upHpf = finiteOr (rawUpHpf, d::upHpf);
-    p.upMix = finiteOr (rawUpMix, d::upMix) * 0.01f;
+    p.inputDb = r.input;
+    p.outputDb = r.output;
+    p.gainModeOn = r.gainMode > 0.5f;
+    p.upThreshold = r.upThreshold;
+    p.upFloor = r.upFloor;
+    p.upRange = r.upRange;
+    p.upRatio = r.upRatio;
+    p.upFocus = r.upFocus;
+    p.upRelease = r.upRelease;
+    p.upHpf = r.upHpf;
+    p.upMix = r.upMix * 0.01f;
     // Limited before the truncation so that no float outside int's range is converted.
-    const float colour = std::clamp (finiteOr (rawColour, (float) d::colour), -1.0f, 3.0f);
-    p.colour = std::clamp ((int) colour, 0, 2);
-    p.bypassed = finiteOr (rawBypass, d::bypass ? 1.0f : 0.0f) > 0.5f
-              || finiteOr (rawCompress, d::compress ? 1.0f : 0.0f) < 0.5f;
+    p.colour = std::clamp ((int) std::clamp (r.colour, -1.0f, 3.0f), 0, 2);
+    p.bypassed = r.bypass > 0.5f || r.compress < 0.5f;
     return p;
+}
+
+kq::Params PX04AudioProcessor::engineParams() const noexcept
+{
+    return paramsFrom (readRawValues());
 }
 
 void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
@@ -230,7 +254,6 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     auto fresh = std::make_unique<juce::dsp::Oversampling<float>> (
         2, newSampleRate > 60000.0 ? 1 : 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     fresh->initProcessing (64);
-    oversamplerLatency = (int) std::lround (fresh->getLatencyInSamples());
     oversampler.store (fresh.get(), std::memory_order_release);
     oversamplerStore = std::move (fresh);
 
@@ -240,9 +263,12 @@ void PX04AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     while (engineInUse.load())
         std::this_thread::yield();
 
-    sampleRate = newSampleRate;
-    engine.prepare (sampleRate, engineParams());
+    // The engine falls back to 48 kHz for a rate that is not finite or not above 0; LEARN, the
+    // histogram decay and the block timer use the rate it settled on.
+    engine.prepare (newSampleRate, engineParams());
+    sampleRate = engine.rate;
     runPosition = 0;
+    refreshNeeded = true;
 
     // A preparation ends a running LEARN window without a result.
     learnRemaining.store (0);
@@ -269,9 +295,15 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     // Non-finite samples become 0 in the pass that also measures the input meter, on the
-    // input as the detector sees it (after the input gain).
+    // input as the detector sees it (after the input gain). That gain is 10^(dB/20) by std::pow,
+    // made again only when the input moves; the engine's own e^(0.115129255 dB) differs from it
+    // in the last bit at 205 of the input's 481 steps.
     const float inputDb = finiteOr (rawInput, px04::defaults::input);
-    const float meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
+    if (! juce::exactlyEqual (inputDb, meterGainInputDb))
+    {
+        meterGainInputDb = inputDb;
+        meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
+    }
     std::array<double, 2> sumIn { 0.0, 0.0 };
     float peakIn = 0.0f;
     for (int c = 0; c < nProc; ++c)
@@ -296,6 +328,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         int expected = -1;
         enginePrepared.compare_exchange_strong (expected, 1);
         runPosition = 0;
+        refreshNeeded = true;
         latencySetter.triggerAsyncUpdate();
     }
 
@@ -307,10 +340,20 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         learnActive.exchange (true);
     }
 
-    engine.beginBlock (engineParams());
+    // The engine's parameter values follow from these raw values alone; with none moved it only
+    // looks again at what settles on its own (glides, and the rests that follow them).
+    const RawValues raw = readRawValues();
+    if (refreshNeeded || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0)
+    {
+        engine.beginBlock (paramsFrom (raw));
+        refreshedRaw = raw;
+        refreshNeeded = false;
+    }
+    else
+        engine.beginBlock();
 
     float liftMax = 0.0f;
-    px04::forEachRun (runPosition, numSamples, [&] (int p, int n) {
+    kq::forEachRun (runPosition, numSamples, [&] (int p, int n) {
         liftMax = std::max (liftMax, engine.processRun (ch0 + p, ch1 != nullptr ? ch1 + p : nullptr, n, learnTick));
         learnTick += (std::uint32_t) n;
     });
@@ -337,10 +380,8 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
 {
 
     raiseTo (liftPeakDb, liftMax);
-    if (peakIn > 0.0f)
-        raiseTo (inputPeakDb, 20.0f * std::log10 (peakIn));
-    if (peakOut > 0.0f)
-        raiseTo (outputPeakDb, 20.0f * std::log10 (peakOut));
+    raisePeakDb (inputPeakDb, peakIn, inputPeakLog);
+    raisePeakDb (outputPeakDb, peakOut, outputPeakLog);
 
     inputSumSquares[0].fetch_add (sumIn[0]);
     outputSumSquares[0].fetch_add (sumOut[0]);
@@ -374,8 +415,57 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
 
     // A finished window's histogram stays published until the editor takes learnReady.
     if (windowEnded || ! learnReady.load())
-        for (size_t b = 0; b < learnHistogram.size(); ++b)
-            learnHistogram[b].store (engine.learnBins[b], std::memory_order_relaxed);
+        publishHistogram();
+}
+
+void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept
+{
+    if (! (peak > 0.0f))
+        return;
+    float seen = meter.load();
+    // While the meter still holds what this thread stored for last.linear (the editor's take puts
+    // -120 there, which no stored value equals), a peak no higher cannot raise it: 20 log10 never
+    // decreases as its argument grows, so the logarithm is not needed.
+    if (juce::exactlyEqual (seen, last.db) && peak <= last.linear)
+        return;
+    const float db = 20.0f * std::log10 (peak);
+    while (db > seen)
+    {
+        if (meter.compare_exchange_weak (seen, db))
+        {
+            last = { peak, db };
+            return;
+        }
+    }
+}
+
+void PX04AudioProcessor::publishHistogram() noexcept
+{
+    // A block changes a few neighbouring bins or none: only groups with a change are stored.
+    constexpr size_t group = 16;
+    static_assert (std::tuple_size_v<decltype (publishedBins)> % group == 0);
+    const std::uint32_t* const bins = engine.learnBins.data();
+    for (size_t g = 0; g < publishedBins.size(); g += group)
+    {
+#if KQ_METER_SSE
+        const auto differs = [&] (size_t at) {
+            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bins + at)),
+                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (publishedBins.data() + at)));
+        };
+        const __m128i any = _mm_or_si128 (_mm_or_si128 (differs (g), differs (g + 4)), _mm_or_si128 (differs (g + 8), differs (g + 12)));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff)
+            continue;
+#else
+        std::uint32_t changed = 0;
+        for (size_t b = g; b < g + group; ++b)
+            changed |= bins[b] ^ publishedBins[b];
+        if (changed == 0)
+            continue;
+#endif
+        std::memcpy (publishedBins.data() + g, bins + g, group * sizeof (std::uint32_t));
+        for (size_t k = 0; k < group; ++k)
+            learnHistogram[g + k].store (bins[g + k], std::memory_order_relaxed);
+    }
 }
 
 double PX04AudioProcessor::getTailLengthSeconds() const { return 0.0; }

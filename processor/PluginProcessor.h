@@ -10,7 +10,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+
+namespace kqtest
+{
+struct ProcessorProbe;
+}
 
 namespace juce::dsp
 {
@@ -78,10 +84,15 @@ public:
     juce::int64 lastBlockStart = 0;
     juce::AudioProcessorValueTreeState parameterTree;
     std::unique_ptr<zorv::ParamUndo> paramUndo;
+
+private:
+    friend struct kqtest::ProcessorProbe;
+
     // A hold on the panel typefaces for the processor's whole life, so editors
     // opened later find them made and warm.
     std::shared_ptr<juce::SharedResourcePointer<px04ui::Fonts>> sharedFonts;
 
+public:
     std::atomic<int> uiWidth { 0 };
 
     // Meters: the audio thread raises the peaks and adds to the sums; the editor
@@ -92,7 +103,10 @@ public:
     std::atomic<float> weightLevelDb { -120.0f };
     std::array<std::atomic<double>, 2> inputSumSquares { 0.0, 0.0 };
     std::array<std::atomic<double>, 2> outputSumSquares { 0.0, 0.0 };
-    std::atomic<int> meterSampleCount { 0 };
+    // Sample frames since the editor last took the sums: 64 bits, so that with no editor open
+    // the count runs for ages instead of wrapping after hours at high rates.
+    std::atomic<std::int64_t> meterSampleCount { 0 };
+    static_assert (std::atomic<std::int64_t>::is_always_lock_free);
     std::atomic<float> liftPeakDb { 0.0f };
 
     std::atomic<int> upPreset { -1 };
@@ -112,6 +126,7 @@ public:
     std::atomic<float>* rawUpHpf = nullptr;
     std::atomic<float>* rawUpMix = nullptr;
 
+private:
     kq::Engine engine;
     // -1 never prepared, 0 prepareToPlay is preparing the engine, 1 prepared.
     std::atomic<int> enginePrepared { -1 };
@@ -120,6 +135,7 @@ public:
 
     LatencySetter latencySetter { *this };
 
+public:
     // LEARN. The editor sets learnRequest and takes learnReady; learnHistogram is the
     // copy of the working bins it reads. The copy stays frozen from the end of a window
     // until the editor has taken learnReady, so a late evaluation sees that window.
@@ -135,15 +151,37 @@ public:
     std::atomic<float>* rawThreshold = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+private:
+    // The rate the engine was prepared with (its 48 kHz for a host rate that is unusable).
     double sampleRate = 48000.0;
-    int oversamplerLatency = 0;
+
+public:
     std::atomic<int> program { 0 };
 
+private:
     // The engine's parameter snapshot from the current raw values; a raw value that
     // is not finite counts as the parameter's default.
     kq::Params engineParams() const noexcept;
 
-private:
+    // The raw values the engine's parameters are made from (a value that is not finite already
+    // replaced by its default), in one place so that a block can tell whether any moved.
+    struct RawValues
+    {
+        float input, output, gainMode, upThreshold, upFloor, upRange, upRatio, upFocus, upRelease,
+            upHpf, upMix, colour, bypass, compress;
+    };
+    RawValues readRawValues() const noexcept;
+    static kq::Params paramsFrom (const RawValues& raw) noexcept;
+
+    // A block's largest peak raised into a dBFS meter member. `last` is the peak whose logarithm
+    // this thread stored last, and that value.
+    struct PeakLog
+    {
+        float linear = 0.0f;
+        float db = std::numeric_limits<float>::quiet_NaN();
+    };
+    static void raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept;
+    void publishHistogram() noexcept;
     void publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
                        const std::array<double, 2>& sumOut, float peakOut, float liftMax) noexcept;
 
@@ -156,6 +194,16 @@ private:
     // sampleRate as the audio thread last read it while it held the engine; the block
     // timer reads it after the engine is released, when prepareToPlay may be writing sampleRate.
     double timerRate = 48000.0;
+    // The raw values of the engine's last refresh. Every preparation sets refreshNeeded (prepareToPlay
+    // before it hands the engine back to the callback). Audio thread, like the members below.
+    RawValues refreshedRaw {};
+    bool refreshNeeded = true;
+    // The input meter's gain and the input value it was made from (NaN: none yet).
+    float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
+    float meterGain = 1.0f;
+    PeakLog inputPeakLog, outputPeakLog;
+    // What learnHistogram holds, as the audio thread last stored it.
+    std::array<std::uint32_t, 96> publishedBins {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };

@@ -2,13 +2,13 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <vector>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace zorv::stateblock
 {
@@ -205,6 +205,112 @@ int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fall
     return (int) juce::jmin ((std::int64_t) std::numeric_limits<int>::max(), v);
 }
 
+double readNumber (const juce::String& text)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const char* p = text.toRawUTF8();
+
+    while (*p == ' ' || (*p >= 9 && *p <= 13))
+        ++p;
+
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    const auto is = [] (char c, char lower) { return c == lower || c == lower - ('a' - 'A'); };
+
+    if (is (*p, 'n'))
+        return is (p[1], 'a') && is (p[2], 'n') ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+
+    if (is (*p, 'i'))
+        return is (p[1], 'n') && is (p[2], 'f') ? (negative ? -infinity : infinity) : 0.0;
+
+    // The same bounded mantissa as the framework's: zeros in front of the point are
+    // skipped, after the point they count, and digits past the 18th move the
+    // exponent (in front of the point) or are dropped (after it).
+    constexpr int maxSignificant = 18;
+    char number[maxSignificant + 32];
+    int length = 0, significant = 0;
+    bool point = false, leadingZeros = false;
+    std::int64_t exponent = 0;
+
+    if (negative)
+        number[length++] = '-';
+
+    for (;; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+        {
+            if (significant >= maxSignificant)
+            {
+                exponent += point ? 0 : 1;
+                continue;
+            }
+
+            if (! point && significant == 0 && *p == '0')
+            {
+                leadingZeros = true;
+                continue;
+            }
+
+            number[length++] = *p;
+            ++significant;
+        }
+        else if (*p == '.' && ! point)
+        {
+            number[length++] = '.';
+            point = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (! leadingZeros && significant == 0)
+        return 0.0;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        // Saturates far beyond any exponent that the digits in front of the point
+        // could bring back into range, and far below the int64 range.
+        constexpr std::int64_t cap = std::int64_t { 1 } << 40;
+        std::int64_t written = 0;
+
+        for (; *p >= '0' && *p <= '9'; ++p)
+            written = std::min (cap, written * 10 + (*p - '0'));
+
+        exponent += negativeExponent ? -written : written;
+    }
+
+    // The framework's limits, decided before the mantissa is looked at ("0e400" is
+    // infinite to it).
+    if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
+        return negative ? -0.0 : 0.0;
+
+    if (exponent > std::numeric_limits<double>::max_exponent10 + 1)
+        return negative ? -infinity : infinity;
+
+    number[length++] = 'e';
+    const auto end = std::to_chars (number + length, number + sizeof (number), exponent).ptr;
+
+    double value = 0.0;
+    const auto result = std::from_chars (number, end, value);
+
+    if (result.ec == std::errc::result_out_of_range)
+        return exponent > 0 ? (negative ? -infinity : infinity) : (negative ? -0.0 : 0.0);
+
+    // "-", "." and "-." hold no digit: the framework's strtod reads them as 0.
+    return result.ec == std::errc() ? value : 0.0;
+}
+
 } // namespace zorv::stateblock
 
 //==============================================================================
@@ -248,7 +354,7 @@ float migratedThreshold (const juce::ValueTree& tree, int version)
 
     if (const auto* text = tree.getPropertyPointer (thresholdId))
     {
-        const auto read = (float) text->toString().getDoubleValue();
+        const auto read = (float) zorv::stateblock::readNumber (text->toString());
 
         if (std::isfinite (read))
             t = read;
@@ -257,18 +363,27 @@ float migratedThreshold (const juce::ValueTree& tree, int version)
     return t < -30.0f ? -30.0f : juce::jmin (t, 0.0f);
 }
 
-// A value that does not read as a finite number would become a NaN or infinite
-// parameter value; without it the parameter takes its default. Every child counts,
-// not only PARAM ones: the tree connects parameters to children by "id" alone.
-void dropNonFiniteValues (juce::ValueTree& tree)
-{
-    static const juce::Identifier valueId { "value" };
+const juce::Identifier valueId { "value" };
+const juce::Identifier idId { "id" };
 
+// Every value becomes a number before the tree goes live, so the framework never
+// reads the text itself (its reader overflows on long exponents). A value that is
+// not finite as a float would become a NaN or infinite parameter value; without it
+// the parameter takes its default. Every child counts, not only PARAM ones: the tree
+// connects parameters to children by "id" alone.
+void readValues (juce::ValueTree& tree)
+{
     for (auto child : tree)
     {
         if (const auto* value = child.getPropertyPointer (valueId))
-            if (! std::isfinite ((float) value->toString().getDoubleValue()))
+        {
+            const double number = zorv::stateblock::readNumber (value->toString());
+
+            if (std::isfinite ((float) number))
+                child.setProperty (valueId, number, nullptr);
+            else
                 child.removeProperty (valueId, nullptr);
+        }
     }
 }
 } // namespace
@@ -285,6 +400,21 @@ void PX04AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         { programId, program.load() },
         { upPresetId, upPreset.load() },
     };
+
+    // A host can leave a parameter holding NaN: the framework's range clamp lets it
+    // through. The number writer has no text for it, and the signal path already runs
+    // such a parameter at its default, so that is what the state keeps.
+    for (auto child : state)
+    {
+        if (const auto* value = child.getPropertyPointer (valueId); value != nullptr && value->isDouble()
+                                                                    && ! std::isfinite ((double) *value))
+        {
+            if (auto* param = parameterTree.getParameter (child[idId].toString()))
+                child.setProperty (valueId, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+            else
+                child.removeProperty (valueId, nullptr);
+        }
+    }
 
     for (const auto& [id, value] : integers)
         state.removeProperty (id, nullptr);
@@ -328,7 +458,7 @@ void PX04AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : consumedOnLoad)
         tree.removeProperty (id, nullptr);
 
-    dropNonFiniteValues (tree);
+    readValues (tree);
 
     parameterTree.replaceState (tree);
 

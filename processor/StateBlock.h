@@ -32,4 +32,13 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 // wrapping. fallback when the property is missing.
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback);
 
+// A number in the framework's text form, read as the framework reads it (leading
+// white space of the "C" locale, an optional sign, "nan" or "inf" in any letter case
+// and anything after them, digits with at most one point of which the first 18
+// significant ones count, an optional exponent; 0 when no digit comes first), but
+// with exponents of any length: one that means infinity gives infinity and one that
+// means nothing gives 0, where the framework's own reader overflows an int. It never
+// depends on the process locale.
+double readNumber (const juce::String& text);
+
 } // namespace zorv::stateblock

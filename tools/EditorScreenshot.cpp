@@ -3,12 +3,16 @@
 //
 //   editor_screenshot <output-directory> [width]
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
+#include "tests/support/WarmFonts.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace
 {
+using kqtest::EditorProbe;
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -45,15 +49,12 @@ int main (int argc, char** argv)
     const int width = argc > 2 ? juce::jlimit (570, 1520, std::atoi (argv[2])) : 760;
 
     auto processor = std::make_unique<PX04AudioProcessor>();
-    px04ui::warmFontsAsync(); // a no-op when the processor has started it
-    for (int i = 0; i < 300 && fontWarmState.load() != 2; ++i)
-        juce::Thread::sleep (10);
+    waitForWarmFonts();
 
     std::unique_ptr<PX04AudioProcessorEditor> editor (
         static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
     editor->setSize (width, juce::roundToInt (width * 540.0 / 760.0));
-    while (! editor->revealed)
-        editor->timerCallback();
+    EditorProbe::reveal (*editor);
 
     bool ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds()), outDir.getChildFile ("editor-default.png"));
 
@@ -69,7 +70,7 @@ int main (int argc, char** argv)
     {
         fillBlock (buffer, random, position, sampleRate);
         processor->processBlock (buffer, midi);
-        editor->timerCallback();
+        EditorProbe::tick (*editor);
     }
     ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds()), outDir.getChildFile ("editor-meters.png")) && ok;
 

@@ -107,7 +107,7 @@ void selectors (Shooter& s, const juce::String& suffix)
     row.setBounds (0, 0, 162, 22);
     row.mouseMove (mouseAt (row, { 20.0f, 10.0f }));
     s.shoot (row, "character-hover" + suffix);
-    row.hoverIndex = -1;
+    row.mouseExit (mouseAt (row, { 20.0f, 30.0f }));
     row.dimmed = true;
     s.shoot (row, "character-dimmed" + suffix);
 

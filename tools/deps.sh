@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config ccache dpkg-dev patch
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth lilv-utils lv2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev lv2-dev lilv-utils valgrind xvfb xauth
   python3 python3-fonttools fonts-texgyre "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -30,9 +30,11 @@ fi
 cmake --build "$build" --target "${KQ_FUZZ_TARGET:-kq_state_fuzz}" -j "${KQ_JOBS:-4}"
 [ -n "${KQ_FUZZ_BUILD_ONLY:-}" ] && exit 0
 
-# Seeds: the hand-written states, each wrapped in the block layout.
+# Seeds: the hand-written states, each wrapped in the block layout, and the whole
+# blocks (*.bin) as they are.
 corpus="$build/state-corpus"
 mkdir -p "$corpus"
+cp "$root"/tests/processor/fixtures/*.bin "$corpus"/
 for f in "$root"/tests/processor/fixtures/*.xml; do
   python3 - "$f" "$corpus/$(basename "$f" .xml).bin" <<'PY'
 import struct, sys

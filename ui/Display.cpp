@@ -300,6 +300,11 @@ void Display::mouseDrag (const juce::MouseEvent& e)
 
 void Display::mouseUp (const juce::MouseEvent&)
 {
+    endDrag();
+}
+
+void Display::endDrag()
+{
     if (draggingThreshold)
     {
         draggingThreshold = false;
@@ -323,6 +328,9 @@ void Display::mouseDoubleClick (const juce::MouseEvent& e)
         target = inputParam;
     if (target == nullptr)
         return;
+    // Should the double-click come while the drag its second press opened is
+    // still open, that drag ends first: gestures on a parameter never nest.
+    endDrag();
     target->beginChangeGesture();
     target->setValueNotifyingHost (target->getDefaultValue());
     target->endChangeGesture();

@@ -60,6 +60,8 @@ public:
 private:
     bool inThresholdZone (juce::Point<float>) const;
     bool inPlotZone (juce::Point<float>) const;
+    // Closes a threshold or drive drag and its gesture; nothing when none is open.
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Display)
 };

@@ -2,8 +2,10 @@
 
 #include "resources/EmbeddedResources.h"
 
+#include <chrono>
 #include <dlfcn.h>
 #include <optional>
+#include <thread>
 
 std::atomic<int> fontWarmState { 0 };
 std::atomic<bool> preloadStarted { false };
@@ -12,9 +14,36 @@ juce::SpinLock preloadLock;
 
 namespace px04ui
 {
+std::atomic<void (*)()> warmUpEndingHook { nullptr };
+
 namespace
 {
 using FontSetHolder = juce::SharedResourcePointer<Fonts>;
+
+// Jobs launched and not yet returned.
+std::atomic<int> runningWarmUps { 0 };
+
+// Set when the program ends or the library unloads: a job then stops drawing.
+std::atomic<bool> warmUpStopping { false };
+
+// The framework's text statics that a job draws with go away when the program ends or the
+// library unloads, while the detached job may still be drawing. A job makes this guard once
+// it has drawn, so that the guard is destroyed before those statics; it stops the job and
+// waits for it to return.
+struct WarmUpExitGuard
+{
+    ~WarmUpExitGuard()
+    {
+        warmUpStopping.store (true);
+        for (int i = 0; i < 1000 && runningWarmUps.load() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+};
+
+void holdExitGuard()
+{
+    static WarmUpExitGuard guard;
+}
 
 // Returns a holder of the live set, making the set when none is alive. The
 // caller keeps the holder for as long as it uses the set, so a set made here
@@ -87,11 +116,14 @@ void drawSamples()
         g.setColour (juce::Colour (0xffffffff));
         drawLine (g, sans (11.0f, 1, 0.0f), juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93")), area);
     }
+    holdExitGuard();
 
     static constexpr float heights[] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
                                          13.0f, 13.5f, 14.0f, 14.5f, 15.0f, 17.0f, 20.0f, 22.0f };
     for (auto h : heights)
     {
+        if (warmUpStopping.load())
+            return;
         juce::Graphics g (image);
         g.setColour (juce::Colour (0xffffffff));
         drawLine (g, sans (h, 0, 0.0f), sample, area);
@@ -128,6 +160,11 @@ juce::Font mono (float height, bool bold, float)
     return fontOn (fonts->faces[bold ? 4u : 3u], height, 0.0f);
 }
 
+bool warmUpRunning()
+{
+    return runningWarmUps.load() > 0;
+}
+
 void warmFontsAsync()
 {
     // Take the job's hold on the set here, on the launching thread, before the
@@ -139,6 +176,7 @@ void warmFontsAsync()
     if (! fontWarmState.compare_exchange_strong (expected, 1))
         return;
 
+    runningWarmUps.fetch_add (1);
     const bool launched = juce::Thread::launch (juce::Thread::Priority::low, [holder]() mutable
     {
         if (! preloadStarted.exchange (true))
@@ -150,16 +188,25 @@ void warmFontsAsync()
 
         drawSamples();
 
-        // Release the set before reporting the end, so that everything the job
-        // does with the typefaces (a last release destroys the set) happens
-        // while waiters still see a running warm-up.
-        holder.reset();
-
+        // Mark the set warm while still holding it: as long as it is alive no
+        // new set can be made, so the state this job set to 1 is still its own
+        // and the mark cannot land on a later set's warm-up.
         int running = 1;
         fontWarmState.compare_exchange_strong (running, 2);
+
+        if (auto* hook = warmUpEndingHook.load())
+            hook();
+
+        // The last release destroys the set here; only then may waiters let
+        // the plug-in's code go.
+        holder.reset();
+        runningWarmUps.fetch_sub (1);
     });
 
     if (! launched)
+    {
+        runningWarmUps.fetch_sub (1);
         fontWarmState.store (2);
+    }
 }
 } // namespace px04ui

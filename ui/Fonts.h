@@ -42,4 +42,13 @@ juce::Font mono (float height, bool bold, float unused = 0.0f);
 
 // Starts the background warm-up if a new typeface set has not been warmed yet.
 void warmFontsAsync();
+
+// True while a warm-up job has not returned. A job marks its set warm before it
+// lets go of the set (a last release destroys the set on the job's thread), so
+// whoever must outlive the job waits for this, not only for fontWarmState.
+bool warmUpRunning();
+
+// Called by a warm-up job between marking its set warm and letting go of it,
+// when set: lets tests hold a job there. Empty in the plug-in.
+extern std::atomic<void (*)()> warmUpEndingHook;
 } // namespace px04ui

@@ -3,6 +3,11 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kqtest
+{
+struct KeyProbe;
+}
+
 namespace qm
 {
 // A push button drawn as a hardware key: a gradient keycap over a dark lip,
@@ -16,12 +21,8 @@ public:
     Key (const juce::String& name, bool hasLed, int arrow);
 
     // When set, decides whether the LED is lit; when empty the LED follows
-    // the toggle state.
+    // the toggle state. Set by the owner.
     std::function<bool()> isLit;
-    juce::Colour ledColour;
-    float labelSize = 9.5f;     // nominal caption size; font height is labelSize x 1.18
-    bool hasLed;
-    int arrow;
 
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
@@ -31,6 +32,13 @@ public:
                           int arrow, float labelSize, juce::Colour ledColour);
 
 private:
+    friend struct kqtest::KeyProbe;
+
+    juce::Colour ledColour;
+    float labelSize = 9.5f;     // nominal caption size; font height is labelSize x 1.18
+    bool hasLed;
+    int arrow;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Key)
 };
 

@@ -2,6 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace kqtest
+{
+struct LinkGlyphProbe;
+}
+
 namespace px04ui
 {
 // Shows the gain mode (0 Off, 1 Link, 2 Auto) as two chain links: apart when
@@ -17,9 +22,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    int getModeIndex() const noexcept { return modeIndex; }
-
 private:
+    friend struct kqtest::LinkGlyphProbe;
+
     juce::ParameterAttachment attachment;
     int modeIndex = 1;
 

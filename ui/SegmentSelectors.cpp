@@ -118,9 +118,27 @@ int segmentIndexAt (float x, float width, int n)
 }
 
 //==============================================================================
+void SegmentRow::mouseMove (const juce::MouseEvent& e)
+{
+    const int i = keyAt (e.position.x);
+    if (i != hoverIndex)
+    {
+        hoverIndex = i;
+        repaint();
+    }
+}
+
+void SegmentRow::mouseExit (const juce::MouseEvent&)
+{
+    hoverIndex = -1;
+    repaint();
+}
+
+//==============================================================================
 ChoiceSelector::ChoiceSelector (juce::RangedAudioParameter& parameter, juce::StringArray keyLabels,
                                 const juce::String& tooltip)
-    : labels (std::move (keyLabels)),
+    : SegmentRow (keyLabels.size()),
+      labels (std::move (keyLabels)),
       attachment (parameter, [this] (float v)
                   {
                       selected = juce::roundToInt (v);
@@ -140,25 +158,9 @@ void ChoiceSelector::paint (juce::Graphics& g)
     paintSegments (g, getLocalBounds().toFloat(), labels, [this] (int i) { return i == selected; }, hoverIndex, dimmed);
 }
 
-void ChoiceSelector::mouseMove (const juce::MouseEvent& e)
-{
-    const int i = segmentIndexAt (e.position.x, (float) getWidth(), labels.size());
-    if (i != hoverIndex)
-    {
-        hoverIndex = i;
-        repaint();
-    }
-}
-
-void ChoiceSelector::mouseExit (const juce::MouseEvent&)
-{
-    hoverIndex = -1;
-    repaint();
-}
-
 void ChoiceSelector::mouseDown (const juce::MouseEvent& e)
 {
-    const int i = segmentIndexAt (e.position.x, (float) getWidth(), labels.size());
+    const int i = keyAt (e.position.x);
     if (i < 0)
         return;
     // Opens no gesture when the key is already the parameter's value.
@@ -175,7 +177,7 @@ const juce::StringArray& layerCaptions()
 }
 } // namespace
 
-LayerSelector::LayerSelector()
+LayerSelector::LayerSelector() : SegmentRow (3)
 {
     setTooltip ("Choose what the display draws: gain reduction, the driven input, the output.");
     setTitle ("Display layers");
@@ -191,25 +193,9 @@ void LayerSelector::paint (juce::Graphics& g)
                    hoverIndex, false);
 }
 
-void LayerSelector::mouseMove (const juce::MouseEvent& e)
-{
-    const int i = segmentIndexAt (e.position.x, (float) getWidth(), (int) layers.size());
-    if (i != hoverIndex)
-    {
-        hoverIndex = i;
-        repaint();
-    }
-}
-
-void LayerSelector::mouseExit (const juce::MouseEvent&)
-{
-    hoverIndex = -1;
-    repaint();
-}
-
 void LayerSelector::mouseDown (const juce::MouseEvent& e)
 {
-    const int i = segmentIndexAt (e.position.x, (float) getWidth(), (int) layers.size());
+    const int i = keyAt (e.position.x);
     if (i < 0)
         return;
     layers[(size_t) i] = ! layers[(size_t) i];

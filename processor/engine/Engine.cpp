@@ -1,17 +1,11 @@
 #include "processor/engine/Engine.h"
 
 #include "processor/engine/FastMath.h"
+#include "processor/engine/LiftLaw.h"
 #include "processor/engine/Quad.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
-
-// Keep each multiply and add rounded on its own, as on every other compiler and target,
-// so that results (and the detector's decisions) do not depend on the platform.
-#ifdef __clang__
- #pragma clang fp contract(off)
-#endif
 
 namespace kq
 {
@@ -29,11 +23,11 @@ inline float onePole (double rate, double seconds) noexcept { return (float) std
 // rate would otherwise turn the section unstable.
 inline double belowNyquist (double rate, double freq) noexcept { return std::min (freq, 0.45 * rate); }
 
-Smoothed smoothedFrom (const Params& p) noexcept
+Smoothed smoothedFrom (const Params& p, float inputGain, float outputGain) noexcept
 {
     Smoothed s;
-    s.inputGain = dbToGain (p.inputDb);
-    s.outputGain = dbToGain (p.outputDb);
+    s.inputGain = inputGain;
+    s.outputGain = outputGain;
     s.mix = p.upMix > 0.0f ? (p.upMix < 1.0f ? p.upMix : 1.0f) : 0.0f;
     s.bypassBlend = p.bypassed ? 1.0f : 0.0f;
     s.warm = p.colour <= 0 ? 1.0f : 0.0f;
@@ -54,6 +48,8 @@ void Biquad::store (double nb0, double nb1, double nb2, double a0, double na1, d
     a2 = (float) (na2 / a0);
 }
 
+// The low- and high-pass designs divide by 1.4142 as written, not by the square root of 2 to
+// full precision: the stored coefficients (and so the output) depend on those digits.
 void Biquad::setLowPass (double rate, double freq) noexcept
 {
     const double w0 = twoPi * belowNyquist (rate, freq) / rate;
@@ -105,10 +101,8 @@ void Engine::prepare (double sampleRate, const Params& params)
     delaySize = lookahead + 1;
     writePos = 0;
 
-    beginBlock (params);
-    target = block.target;
-    current = target;
-    gainModeOn = block.gainModeOn;
+    takeParams (params);
+    current = block.target;
 
     delayLeft.assign ((size_t) delaySize, 0.0f);
     delayRight.assign ((size_t) delaySize, 0.0f);
@@ -142,15 +136,45 @@ void Engine::prepare (double sampleRate, const Params& params)
     warmShelf.reset();
     biteHighPass.reset();
     bitePeak.reset();
+    kernel = bestKernel (cpuHasAvx2());
     voicingQuiet = true;
+    voicingCurrent = true;
+    voicingLag = 0;
+    ringPos = 0;
+    // About 40 ms: the 220 Hz shelf, the slowest of the filters, rings down by far more than
+    // single precision resolves.
+    std::size_t ringSize = 64;
+    while ((double) ringSize < rate * 0.04)
+        ringSize *= 2;
+    for (auto* ring : { &ringLift, &ringLeft, &ringRight, &ringGain })
+        ring->assign (ringSize, 0.0f);
     coeffRate = 0.0;
+    refreshBlock();
 
     learnBins.fill (0);
 }
 
-void Engine::beginBlock (const Params& p)
+void Engine::beginBlock (const Params& params)
 {
-    block.target = smoothedFrom (p);
+    takeParams (params);
+    refreshBlock();
+}
+
+void Engine::beginBlock() { refreshBlock(); }
+
+float Engine::GainOfDb::operator() (float db) noexcept
+{
+    if (db != lastDb)
+    {
+        lastDb = db;
+        gain = dbToGain (db);
+    }
+    return gain;
+}
+
+void Engine::takeParams (const Params& p)
+{
+    block.target = smoothedFrom (p, inputGainOf (p.inputDb), outputGainOf (p.outputDb));
     block.gainModeOn = p.gainModeOn ? 1.0f : 0.0f;
 
     block.threshold = p.upThreshold;
@@ -183,8 +207,10 @@ void Engine::refreshCoefficients()
     releaseCoeff = onePole (rate, block.fixedReleaseMs * 0.001);
 }
 
-void Engine::refreshRun()
+void Engine::refreshBlock()
 {
+    target = block.target;
+    gainModeOn = block.gainModeOn;
     if (std::abs (block.hpf - detectorHpfFreq) > 0.5f)
     {
         detectorHpfFreq = block.hpf;
@@ -192,6 +218,19 @@ void Engine::refreshRun()
             detectorHpf.setHighPass (rate, block.hpf);
     }
     refreshCoefficients();
+
+    // A smoother whose step leaves it where it is stays there until its target moves, and
+    // targets move only here.
+    const float* cur = &current.inputGain;
+    const float* tgt = &target.inputGain;
+    gliding = false;
+    for (int f = 0; f < 7; ++f)
+        gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
+
+    auto settledAt = [this] (float value, float aim) { return value + smoothCoeff * (aim - value) == value; };
+    voicingRests = target.warm == 0.0f && target.bite == 0.0f && settledAt (current.warm, target.warm)
+                   && settledAt (current.bite, target.bite);
+    bypassRests = target.bypassBlend == 1.0f && settledAt (current.bypassBlend, target.bypassBlend);
 }
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
@@ -212,38 +251,60 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         return lift;
     }
 
-    target = block.target;
-    gainModeOn = block.gainModeOn;
-    refreshRun();
+    switch (kernel)
+    {
+#if KQ_ENGINE_AVX2
+        case Kernel::avx2: return runAvx2 (ch0, ch1, n, learnTick);
+#endif
+#if KQ_QUAD_SSE
+        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, SseQuad, false> (ch0, ch1, n, learnTick);
+#endif
+        default: break;
+    }
+    return gliding ? runSamples<PortableQuad, PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (ch0, ch1, n, learnTick);
+}
 
-    // A smoother whose step leaves it where it is stays there for the whole run.
-    const float* cur = &current.inputGain;
-    const float* tgt = &target.inputGain;
-    bool gliding = false;
-    for (int f = 0; f < 7; ++f)
-        gliding = gliding || (cur[f] + smoothCoeff * (tgt[f] - cur[f]) != cur[f]);
+Engine::Kernel Engine::bestKernel (bool avx2) noexcept
+{
+#if KQ_ENGINE_AVX2
+    if (avx2)
+        return Kernel::avx2;
+#else
+    (void) avx2;
+#endif
+    return KQ_QUAD_SSE ? Kernel::sse : Kernel::portable;
+}
 
-    if (ch1 != nullptr)
-        return gliding ? runSamples<true, true> (ch0, ch1, n, learnTick) : runSamples<true, false> (ch0, ch1, n, learnTick);
-    return gliding ? runSamples<false, true> (ch0, ch1, n, learnTick) : runSamples<false, false> (ch0, ch1, n, learnTick);
+bool Engine::cpuHasAvx2() noexcept
+{
+#if KQ_ENGINE_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
 }
 
 namespace
 {
-QuadBiquad pairOf (const Biquad& left, const Biquad& right) noexcept
+constexpr int maxRun = 64;
+
+template <typename Q>
+QuadBiquad<Q> pairOf (const Biquad& left, const Biquad& right) noexcept
 {
-    QuadBiquad q;
-    q.b0 = Quad::of (left.b0, left.b0, right.b0, right.b0);
-    q.b1 = Quad::of (left.b1, left.b1, right.b1, right.b1);
-    q.b2 = Quad::of (left.b2, left.b2, right.b2, right.b2);
-    q.a1 = Quad::of (left.a1, left.a1, right.a1, right.a1);
-    q.a2 = Quad::of (left.a2, left.a2, right.a2, right.a2);
-    q.s1 = Quad::of (left.s1[0], left.s1[1], right.s1[0], right.s1[1]);
-    q.s2 = Quad::of (left.s2[0], left.s2[1], right.s2[0], right.s2[1]);
+    QuadBiquad<Q> q;
+    q.b0 = Q::of (left.b0, left.b0, right.b0, right.b0);
+    q.b1 = Q::of (left.b1, left.b1, right.b1, right.b1);
+    q.b2 = Q::of (left.b2, left.b2, right.b2, right.b2);
+    q.a1 = Q::of (left.a1, left.a1, right.a1, right.a1);
+    q.a2 = Q::of (left.a2, left.a2, right.a2, right.a2);
+    q.s1 = Q::of (left.s1[0], left.s1[1], right.s1[0], right.s1[1]);
+    q.s2 = Q::of (left.s2[0], left.s2[1], right.s2[0], right.s2[1]);
     return q;
 }
 
-void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
+template <typename Q>
+void storeStates (const QuadBiquad<Q>& q, Biquad& left, Biquad& right) noexcept
 {
     alignas (16) float s1[4], s2[4];
     q.s1.store (s1);
@@ -256,66 +317,6 @@ void storeStates (const QuadBiquad& q, Biquad& left, Biquad& right) noexcept
     left.s2[1] = s2[1];
     right.s2[0] = s2[2];
     right.s2[1] = s2[3];
-}
-// fastLog10 of four positive normal floats, with the same double-precision steps in
-// every lane (so the same results), two lanes at a time.
-inline Quad log10Quad (Quad x) noexcept
-{
-#if KQ_QUAD_SSE
-    const __m128i bits = _mm_castps_si128 (x.v);
-    const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
-    alignas (16) std::int32_t j[4];
-    _mm_store_si128 ((__m128i*) j, _mm_and_si128 (_mm_srli_epi32 (bits, 16), _mm_set1_epi32 (127)));
-    const __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
-    const auto& t = fastmath::tables;
-    auto half = [] (__m128d md, __m128d ed, __m128d rec, __m128d base)
-    {
-        const __m128d r = _mm_sub_pd (_mm_mul_pd (md, rec), _mm_set1_pd (1.0));
-        __m128d ln = _mm_add_pd (_mm_set1_pd (1.0 / 3.0), _mm_mul_pd (r, _mm_set1_pd (-1.0 / 4.0)));
-        ln = _mm_add_pd (_mm_set1_pd (-1.0 / 2.0), _mm_mul_pd (r, ln));
-        ln = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, ln));
-        ln = _mm_mul_pd (r, ln);
-        const __m128d whole = _mm_add_pd (_mm_mul_pd (ed, _mm_set1_pd (0.30102999566398119521)), base);
-        return _mm_cvtpd_ps (_mm_add_pd (whole, _mm_mul_pd (ln, _mm_set1_pd (0.43429448190325182765))));
-    };
-    const __m128 low = half (_mm_cvtps_pd (m), _mm_cvtepi32_pd (e), _mm_set_pd (t.reciprocal[j[1]], t.reciprocal[j[0]]),
-                             _mm_set_pd (t.log10Base[j[1]], t.log10Base[j[0]]));
-    const __m128 high = half (_mm_cvtps_pd (_mm_movehl_ps (m, m)), _mm_cvtepi32_pd (_mm_shuffle_epi32 (e, _MM_SHUFFLE (3, 2, 3, 2))),
-                              _mm_set_pd (t.reciprocal[j[3]], t.reciprocal[j[2]]), _mm_set_pd (t.log10Base[j[3]], t.log10Base[j[2]]));
-    return { _mm_movelh_ps (low, high) };
-#else
-    return { { fastLog10 (x.v[0]), fastLog10 (x.v[1]), fastLog10 (x.v[2]), fastLog10 (x.v[3]) } };
-#endif
-}
-
-// fastExp of four floats (|x| < 80), with the same double-precision steps in every lane.
-inline Quad expQuad (Quad x) noexcept
-{
-#if KQ_QUAD_SSE
-    const auto& t = fastmath::tables;
-    auto half = [&t] (__m128d xd)
-    {
-        const __m128d shifter = _mm_set1_pd (6755399441055744.0);
-        const __m128d kd = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (xd, _mm_set1_pd (46.166241308446828)), shifter), shifter);
-        const __m128i k = _mm_cvttpd_epi32 (kd);
-        alignas (16) std::int32_t ks[4];
-        _mm_store_si128 ((__m128i*) ks, k);
-        const __m128d r = _mm_sub_pd (xd, _mm_mul_pd (kd, _mm_set1_pd (0.021660849392498290)));
-        __m128d poly = _mm_add_pd (_mm_set1_pd (1.0 / 6.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 24.0)));
-        poly = _mm_add_pd (_mm_set1_pd (1.0 / 2.0), _mm_mul_pd (r, poly));
-        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
-        poly = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, poly));
-        const __m128i exponent = _mm_add_epi32 (_mm_srai_epi32 (k, 5), _mm_set1_epi32 (1023));
-        const __m128i sign = _mm_srai_epi32 (exponent, 31);
-        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (exponent, sign), 52));
-        const __m128d table = _mm_set_pd (t.twoToThe[ks[1] & 31], t.twoToThe[ks[0] & 31]);
-        return _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (table, poly), scale));
-    };
-    const __m128 low = half (_mm_cvtps_pd (x.v)), high = half (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)));
-    return { _mm_movelh_ps (low, high) };
-#else
-    return { { fastExp (x.v[0]), fastExp (x.v[1]), fastExp (x.v[2]), fastExp (x.v[3]) } };
-#endif
 }
 
 // The automatic release law's update of its rise rate (dB per second) from the crest followers.
@@ -333,99 +334,127 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 }
 } // namespace
 
-// True when the run's input is digital silence and the detector has decayed to nothing
-// (values under 1e-30 count as nothing and are cleared, so that denormals cannot linger):
-// the detector then sees 0, the level stays at -120 dB, the gate shut and the lift at
-// exactly 0, and only the slow followers and the counters move.
-bool Engine::restsOnSilence (const float* in0, const float* in1, int n) noexcept
+//==============================================================================
+// One run of at most 64 samples in stages, each named after its steps of the per-sample engine.
+// Every stage keeps the order and the formulas of its steps. Stages without feedback work on
+// groups of four samples at once (the last group padded); the recursions (followers, transient
+// and gate, lift, voicing) go one sample at a time through a group. The stages run in two
+// passes over the groups: the detector (followers, level, transient measure and gate), then the
+// lift (static lift, lift smoothing and factor, voicing, mix). Within a pass each stage works
+// one group behind the stage before it, so that the recursions of different groups overlap
+// instead of waiting on each other.
+//
+// Each pass keeps the state it carries and the laws' constants in locals (the run's buffers,
+// written four floats at a time, could otherwise alias them), and hands the state back at its
+// end; the run hands everything back to the engine at the end.
+template <typename Q, typename V>
+struct EngineRun
 {
-    if (gateOpen || liftDb != 0.0f || ! voicingQuiet || ! (peakEnv < 1e-30f))
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (in0[i] != 0.0f || in1[i] != 0.0f)
-            return false;
+    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide.
+    static constexpr int W = V::lanes;
 
-    // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
-    constexpr float nothing = 1e-30f;
-    const int watched = detectorHpfFreq >= 1.0f ? 7 : 3;
-    float* detector[] = { &peakEnv, &heldPeak, &slowEnv, &detectorHpf.s1[0], &detectorHpf.s1[1],
-                          &detectorHpf.s2[0], &detectorHpf.s2[1] };
-    for (int f = 0; f < watched; ++f)
-        if (! (std::abs (*detector[f]) < nothing))
-            return false;
-    for (int f = 0; f < watched; ++f)
-        *detector[f] = 0.0f;
-    for (float* f : { &transient, &crestPeak, &crestMeanSquare })
-        if (*f < nothing)
-            *f = 0.0f;
-    return true;
-}
-
-// The followers' laws with p = 0: every sample restarts the hold, and the transient measure
-// and the crest followers decay; every 16th sample since preparation moves the release rate.
-void Engine::restSilently (int n) noexcept
-{
-    float tr = transient, cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
-    const float trDecay = transientDecay, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
-    int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
-    for (int i = 0; i < n;)
+    // The laws' constants for the run.
+    struct Laws
     {
-        const int stop = std::min (n, nextUpdate + 1);
-        for (; i < stop; ++i)
-        {
-            tr = tr * trDecay;
-            cPeak = cPeak * cRel;
-            cMean = cCoeff * cMean;
-        }
-        if (i - 1 == nextUpdate)
-        {
-            rise = releaseRateStep (rise, cPeak, cMean);
-            nextUpdate += 16;
-        }
-    }
-    transient = tr;
-    crestPeak = cPeak;
-    crestMeanSquare = cMean;
-    autoRiseRate = rise;
-    holdLeft = holdSamples;
-    level = -120.0f;
-    cadence += (std::uint32_t) n;
-}
+        float holdLength; // a whole number of samples, as the hold count below
+        float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
+        float transientDecay, gateOn, gateOff;
+        LiftLaw<V> law;
+        float sustainFocus, attackFocus, attackWeight;
+        float slowCoeff, fastLessSlow, snapCoeff, releaseCoeff;
+        bool autoRelease;
+        QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
 
-// The per-sample engine, in passes over the run so that each keeps its state in registers
-// and the work without feedback runs four samples at a time: the glides and the look-ahead
-// delay; the detector and its followers (which do not depend on the lift); the gain
-// computer, the lift and its voicing; the mix and output stage. Each sample's steps keep
-// their order and formulas; only independent work is regrouped.
-// Members live in locals for the run (the output buffers could otherwise alias them).
-template <bool stereo, bool gliding>
-float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
-{
-    constexpr int cap = 64, padded = 68;
-    constexpr int g64 = gliding ? padded : 1;
-    // Per-sample arrays; pairs hold (channel 0, channel 1) side by side.
-    alignas (16) float in0[padded], in1[padded], dry0[padded], dry1[padded], gd[padded], gainIn[padded];
-    alignas (16) float pairs[2 * padded], delayed[2 * padded], levels[padded], ups[padded];
-    alignas (16) float voiced[4 * padded];
-    alignas (16) float gainOut[g64], mixes[g64], blends[g64], warms[g64], neutrals[g64], bites[g64];
+        explicit Laws (const Engine& e) noexcept
+            : holdLength ((float) e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
+              crestRelease (e.crestPeakRelease), crestCoeff (e.crestMeanCoeff), crestIn (1.0f - e.crestMeanCoeff),
+              riseScale ((float) e.rate), transientDecay (e.transientDecay),
+              gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
+              law (e.block.threshold, e.block.slope, e.block.range, e.block.liftStart),
+              sustainFocus (e.block.sustainFocus), attackFocus (e.block.attackFocus), attackWeight (0.9f * e.block.attackFocus),
+              slowCoeff (e.slowCoeff), fastLessSlow (e.fastCoeff - e.slowCoeff), snapCoeff (e.snapCoeff),
+              releaseCoeff (e.releaseCoeff), autoRelease (e.block.autoRelease),
+              hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf)), voicingIn (pairOf<Q> (e.warmLowPass, e.biteHighPass)),
+              voicingOut (pairOf<Q> (e.warmShelf, e.bitePeak))
+        {
+        }
+    };
 
-    const int quads = (n + 3) / 4; // four-sample groups, the last one padded
-    for (int i = 0; i < n; ++i)
+    // What the detector pass carries from sample to sample.
+    struct Detector
     {
-        in0[i] = ch0[i];
-        in1[i] = stereo ? ch1[i] : ch0[i];
+        Q s1, s2; // the high-pass state
+        float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
+        float holdLeft; // whole samples, exact in a float, so that the hold takes float selects
+        int nextRateUpdate; // index in the run of the next release law update
+        float transient;
+        bool gateOpen;
+    };
+
+    // What the lift pass carries.
+    struct Lift
+    {
+        float liftDb;
+        V largest; // the run's largest lift so far, per lane
+        Q in1, in2, out1, out2; // the voicing filters' states
+        bool quiet; // the voicing filters rested at the run's start
+        bool voiced; // the voicing filters run (from the first sample with a lift when they rested)
+    };
+
+    Engine& engine;
+    const int n, groups, fullGroups;
+    const Laws laws;
+    const bool filtered;
+    const bool bypassRests;
+    const bool voicingRests; // while the bypass rests, so does the voicing
+    Detector detector;
+    Lift lift;
+
+    // Per-sample values; pairs hold (channel 0, channel 1) side by side.
+    alignas (32) float in0[maxRun], in1[maxRun];
+    alignas (32) float gainIn[maxRun], dry0[maxRun], dry1[maxRun], dryGain[maxRun];
+    alignas (32) float detectorPairs[2 * maxRun], delayedPairs[2 * maxRun];
+    alignas (32) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
+    alignas (32) float levels[maxRun], transients[maxRun], gates[maxRun];
+    alignas (32) float aims[maxRun], falls[maxRun], lifts[maxRun], factors[maxRun];
+    bool liftless[maxRun / 4]; // per group: a static lift of exactly 0 in every lane
+    alignas (32) float voicings[4 * maxRun]; // warm 0, warm 1, bite 0, bite 1 of each sample
+    alignas (32) float out0[maxRun], out1[maxRun];
+    // The glides of a gliding run, per sample.
+    alignas (32) float gainOut[maxRun], mixes[maxRun], blends[maxRun], warms[maxRun], neutrals[maxRun], bites[maxRun];
+
+    EngineRun (Engine& e, int length) noexcept
+        : engine (e), n (length), groups ((length + W - 1) / W), fullGroups (length / W), laws (e),
+          filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
+          detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
+                     e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
+                     e.autoRiseRate / (float) e.rate, (float) e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
+                     e.transient, e.gateOpen },
+          lift { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
+                 e.voicingQuiet, ! e.voicingQuiet }
+    {
     }
-    for (int i = n; i < 4 * quads; ++i)
-        in0[i] = in1[i] = 0.0f;
+
+    // The number of samples in group q: 4, except in a last group that the run's end cuts.
+    int span (int q) const noexcept { return q < fullGroups ? W : n - W * q; }
+    bool lastGroup (int q) const noexcept { return q == groups - 1; }
 
     //==========================================================================
-    // Glides and look-ahead delay. When the run is no longer than the look-ahead, every
-    // sample it reads was written by an earlier run, so reading and writing can be done
-    // as whole blocks.
+    // Glides of the smoothed values and the look-ahead delay. When the run is no longer than
+    // the look-ahead, every sample it reads was written by an earlier run, so reading and
+    // writing can be done as whole blocks.
+    template <bool gliding>
+    void glideAndDelay (const float* ch0, const float* ch1) noexcept
     {
-        Smoothed cur = current;
-        const Smoothed tgt = target;
-        const float sc = smoothCoeff;
+        const float* src1 = ch1 != nullptr ? ch1 : ch0;
+        std::copy (ch0, ch0 + n, in0);
+        std::copy (src1, src1 + n, in1);
+        for (int i = n; i < W * groups; ++i)
+            in0[i] = in1[i] = 0.0f;
+
+        Smoothed cur = engine.current;
+        const Smoothed tgt = engine.target;
+        const float sc = engine.smoothCoeff;
         for (int i = 0; i < n; ++i)
         {
             if constexpr (gliding)
@@ -446,15 +475,15 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             }
             gainIn[i] = cur.inputGain;
         }
-        for (int i = n; i < 4 * quads; ++i)
+        for (int i = n; i < W * groups; ++i)
             gainIn[i] = cur.inputGain;
-        current = cur;
+        engine.current = cur;
 
-        float* const dl = delayLeft.data();
-        float* const dr = delayRight.data();
-        float* const dg = delayGain.data();
-        const int size = delaySize;
-        int wp = writePos;
+        float* const dl = engine.delayLeft.data();
+        float* const dr = engine.delayRight.data();
+        float* const dg = engine.delayGain.data();
+        const int size = engine.delaySize;
+        int wp = engine.writePos;
         if (n < size)
         {
             auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
@@ -474,7 +503,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
             const int readFrom = wp + 1 == size ? 0 : wp + 1;
             ring (dl, readFrom, nullptr, dry0, n, true);
             ring (dr, readFrom, nullptr, dry1, n, true);
-            ring (dg, readFrom, nullptr, gd, n, true);
+            ring (dg, readFrom, nullptr, dryGain, n, true);
             ring (dl, wp, in0, nullptr, n, false);
             ring (dr, wp, in1, nullptr, n, false);
             ring (dg, wp, gainIn, nullptr, n, false);
@@ -490,373 +519,574 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
                 wp = wp + 1 == size ? 0 : wp + 1;
                 dry0[i] = dl[wp];
                 dry1[i] = dr[wp];
-                gd[i] = dg[wp];
+                dryGain[i] = dg[wp];
             }
         }
-        writePos = wp;
-        for (int i = n; i < 4 * quads; ++i)
+        engine.writePos = wp;
+        for (int i = n; i < W * groups; ++i)
         {
             dry0[i] = dry1[i] = 0.0f;
-            gd[i] = 1.0f;
-        }
-    }
-
-    bool voicing = false;
-    float runLift = 0.0f;
-    if (restsOnSilence (in0, in1, n))
-        restSilently (n);
-    else
-    {
-    //==========================================================================
-    // Detector input: the undelayed, gained input.
-    {
-        for (int q = 0; q < quads; ++q)
-        {
-            const Quad g = Quad::load (gainIn + 4 * q);
-            const Quad u0 = Quad::load (in0 + 4 * q) * g, u1 = Quad::load (in1 + 4 * q) * g;
-            interleaveLow (u0, u1).store (pairs + 8 * q);
-            interleaveHigh (u0, u1).store (pairs + 8 * q + 4);
+            dryGain[i] = 1.0f;
         }
     }
 
     //==========================================================================
-    // Followers: peak hold and envelope, level, transient measure, crest followers and the
-    // release law's rate. None of them depends on the lift, so they run ahead of it.
-    alignas (16) float envs[padded], slows[padded], transients[padded], gates[padded], rises[cap];
-    const bool useHpf = detectorHpfFreq >= 1.0f;
-    QuadBiquad hpf = pairOf (detectorHpf, detectorHpf);
-    auto followers = [&] (auto filtered)
+    // True when the run's input is digital silence and the detector has decayed to nothing
+    // (values under 1e-30 count as nothing and are cleared, so that denormals cannot linger):
+    // the detector then sees 0, the level stays at -120 dB, the gate shut and the lift at
+    // exactly 0, and only the slow followers and the counters move.
+    bool restsOnSilence() noexcept
     {
-        float pe = peakEnv, held = heldPeak, se = slowEnv;
-        float cPeak = crestPeak, cMean = crestMeanSquare, rise = autoRiseRate;
-        int hold = holdLeft;
-        const int holdLength = holdSamples;
-        const float pRel = peakRelease, sAtt = slowAttack, cRel = crestPeakRelease, cCoeff = crestMeanCoeff;
-        const float cMeanIn = 1.0f - crestMeanCoeff;
-        // The automatic release's largest rise per sample, in dB.
-        const float riseScale = (float) rate;
-        float riseStep = rise / riseScale;
+        Detector& d = detector;
+        const bool voicingSilent = lift.quiet || voicingRests;
+        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv < 1e-30f))
+            return false;
+        // The padding past the run's end holds zeros.
+        for (int q = 0; q < groups; ++q)
+            if (notEqual (V::load (in0 + W * q), V::zero()).anyLane() || notEqual (V::load (in1 + W * q), V::zero()).anyLane())
+                return false;
 
-        // The release law's update falls on every 16th sample since preparation, after
-        // that sample's lift.
-        int nextUpdate = (int) ((16u - (cadence & 15u)) & 15u);
-        for (int i = 0; i < n;)
+        // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
+        constexpr float nothing = 1e-30f;
+        for (float v : { d.peakEnv, d.heldPeak, d.slowEnv })
+            if (! (std::abs (v) < nothing))
+                return false;
+        if (filtered && ! (d.s1.allBelow (nothing) && d.s2.allBelow (nothing)))
+            return false;
+        d.peakEnv = d.heldPeak = d.slowEnv = 0.0f;
+        if (filtered)
+            d.s1 = d.s2 = Q::zero();
+        for (float* f : { &d.transient, &d.crestPeak, &d.crestMeanSquare })
+            if (*f < nothing)
+                *f = 0.0f;
+        return true;
+    }
+
+    //==========================================================================
+    // The detector's input of group q: the undelayed input times the input gain, as pairs.
+    void detectorInput (int q) noexcept
+    {
+        const V g = V::load (gainIn + W * q);
+        const V u0 = V::load (in0 + W * q) * g, u1 = V::load (in1 + W * q) * g;
+        interleaveLow (u0, u1).store (detectorPairs + 2 * W * q);
+        interleaveHigh (u0, u1).store (detectorPairs + 2 * W * q + W);
+    }
+
+    // Followers of the count samples of group q: the linked detector through its high-pass,
+    // peak hold, envelope, slow envelope and the crest followers, and on every 16th sample
+    // since preparation (after that sample's lift) the release law's rate. None of them depends
+    // on the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
+    template <bool useHpf, bool silent>
+    [[gnu::always_inline]] void follow (Detector& d, const Laws& k, int q, int count) noexcept
+    {
+        for (int i = W * q; i < W * q + count; ++i)
         {
-            const int stop = std::min (n, nextUpdate + 1);
-            for (; i < stop; ++i)
+            float p = 0.0f;
+            if constexpr (! silent)
             {
-                // One linked detector: the larger magnitude of the two channels, through the
-                // high-pass when it is on.
-                float p;
-                if constexpr (decltype (filtered)::value)
-                    p = hpf.process (Quad::pairLow (pairs + 2 * i)).maxAbsLow();
+                // One linked detector: the larger magnitude of the two channels.
+                const Q x = Q::pairLow (detectorPairs + 2 * i);
+                if constexpr (useHpf)
+                    p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLow();
                 else
-                    p = Quad::pairLow (pairs + 2 * i).maxAbsLow();
+                    p = x.maxAbsLow();
 
-                float h;
-                if (p >= held)
-                {
-                    held = p;
-                    hold = holdLength;
-                    h = p;
-                }
-                else if (hold > 0)
-                {
-                    --hold;
-                    h = held;
-                }
-                else
-                {
-                    held = p;
-                    h = p;
-                }
+                // Peak hold: a new peak restarts the hold; while the hold runs the held peak
+                // stands, after it the detector follows p; the held peak becomes h. The held
+                // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
+                // and both it and p are at least 0, so the larger of the two is h either way.
+                const float standing = d.heldPeak * (d.holdLeft < 1.0f ? d.holdLeft : 1.0f);
+                const float h = standing < p ? p : standing;
+                const float counted = d.holdLeft - 1.0f;
+                d.holdLeft = p >= d.heldPeak ? k.holdLength : (counted < 0.0f ? 0.0f : counted);
+                d.heldPeak = h;
 
-                if (h > pe)
-                    pe = h;
-                else
-                    pe = h + (pe - h) * pRel;
-
-                if (pe > se)
-                    se = pe + (se - pe) * sAtt;
-                else
-                    se = pe;
-                envs[i] = pe;
-                slows[i] = se;
-                rises[i] = riseStep;
-
-                if (p > cPeak)
-                    cPeak = p;
-                else
-                    cPeak = p + (cPeak - p) * cRel;
-                cMean = cCoeff * cMean + cMeanIn * p * p;
+                // Envelope with an instant attack: the release step lands at or below h exactly
+                // when h is above the envelope. The slow envelope likewise, mirrored.
+                const float released = h + (d.peakEnv - h) * k.peakRelease;
+                d.peakEnv = released < h ? h : released;
+                const float risen = d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack;
+                d.slowEnv = d.peakEnv < risen ? d.peakEnv : risen;
+                envs[i] = d.peakEnv;
+                slows[i] = d.slowEnv;
+                riseSteps[i] = d.riseStep;
             }
 
-            if (i - 1 == nextUpdate)
+            const float crestReleased = p + (d.crestPeak - p) * k.crestRelease;
+            d.crestPeak = crestReleased < p ? p : crestReleased;
+            d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
+
+            if (i == d.nextRateUpdate)
             {
-                rise = releaseRateStep (rise, cPeak, cMean);
-                riseStep = rise / riseScale;
-                nextUpdate += 16;
+                d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak, d.crestMeanSquare);
+                d.riseStep = d.autoRiseRate / k.riseScale;
+                d.nextRateUpdate += 16;
             }
         }
-
-        peakEnv = pe;
-        heldPeak = held;
-        holdLeft = hold;
-        slowEnv = se;
-        crestPeak = cPeak;
-        crestMeanSquare = cMean;
-        autoRiseRate = rise;
-        cadence += (std::uint32_t) n;
-    };
-    if (useHpf)
-    {
-        followers (std::true_type {});
-        alignas (16) float s1[4], s2[4];
-        hpf.s1.store (s1);
-        hpf.s2.store (s2);
-        detectorHpf.s1[0] = s1[0];
-        detectorHpf.s1[1] = s1[1];
-        detectorHpf.s2[0] = s2[0];
-        detectorHpf.s2[1] = s2[1];
+        if constexpr (silent)
+            d.holdLeft = k.holdLength; // p = 0 meets the held 0 on every sample
+        if constexpr (! silent)
+            for (int i = n; lastGroup (q) && i < W * groups; ++i)
+                envs[i] = slows[i] = 1.0f; // padding the level stage reads
     }
-    else
-        followers (std::false_type {});
-    for (int i = n; i < 4 * quads; ++i)
-        envs[i] = slows[i] = 1.0f;
 
-    //==========================================================================
-    // Level and the transient measure's raw value, four samples at a time; the second
-    // logarithm only where a lane needs it (the envelope 1.94 dB or more above the slow one).
+    // Level and the transient measure's raw value of group q; the second logarithm only where
+    // a lane needs it (the envelope 1.94 dB or more above the slow one).
+    void measureLevel (int q) noexcept
     {
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), twenty = Quad::all (20.0f);
-        const Quad silent = Quad::all (0.000001f), quiet = Quad::all (0.00001f), onset = Quad::all (1.25f);
-        const Quad two = Quad::all (2.0f), six = Quad::all (6.0f), floorDb = Quad::all (-120.0f);
-        for (int q = 0; q < quads; ++q)
+        const V zero = V::zero(), one = V::all (1.0f), twenty = V::all (20.0f);
+        const V silent = V::all (0.000001f), quiet = V::all (0.00001f), onset = V::all (1.25f);
+        const V pe = V::load (envs + W * q), se = V::load (slows + W * q);
+        const V audible = greater (pe, silent);
+        const V L = select (audible, twenty * log10Of (select (audible, pe, one)), V::all (-120.0f));
+        L.store (levels + W * q);
+        const V rising = both (greater (pe, onset * se), greater (pe, quiet));
+        V t = zero;
+        if (rising.anyLane())
         {
-            const Quad pe = Quad::load (envs + 4 * q), se = Quad::load (slows + 4 * q);
-            const Quad audible = greater (pe, silent);
-            const Quad L = select (audible, twenty * log10Quad (select (audible, pe, one)), floorDb);
-            L.store (levels + 4 * q);
-            const Quad rising = both (greater (pe, onset * se), greater (pe, quiet));
-            Quad t = zero;
-            if (rising.anyLane())
+            const V slowDb = twenty * log10Of (atLeast (se, silent));
+            t = select (rising, atMost (one, atLeast (((L - slowDb) - V::all (2.0f)) / V::all (6.0f), zero)), zero);
+        }
+        t.store (transients + W * q);
+    }
+
+    // Transient measure and the gate of the count samples of group q, the two short recursions
+    // on the level. On digital silence the raw measure is 0 and the gate stays shut.
+    template <bool silent>
+    [[gnu::always_inline]] void trackTransientAndGate (Detector& d, const Laws& k, int q, int count) noexcept
+    {
+        for (int i = W * q; i < W * q + count; ++i)
+        {
+            const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
+            d.transient = decayed < t ? t : decayed;
+            if constexpr (! silent)
             {
-                const Quad slowDb = twenty * log10Quad (atLeast (se, silent));
-                t = select (rising, atMost (one, atLeast (((L - slowDb) - two) / six, zero)), zero);
+                transients[i] = d.transient;
+                const float L = levels[i];
+                if (L > k.gateOn)
+                    d.gateOpen = true;
+                else if (L < k.gateOff)
+                    d.gateOpen = false;
+                gates[i] = d.gateOpen ? 1.0f : 0.0f;
             }
-            t.store (transients + 4 * q);
         }
+        if constexpr (! silent)
+            for (int i = n; lastGroup (q) && i < W * groups; ++i)
+            {
+                levels[i] = -120.0f;
+                transients[i] = gates[i] = 0.0f;
+            }
     }
 
-    // Transient measure and the gate: the two short recursions on the level.
+    // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
+    // depend on the level, the gate and the transient measure only, so they are formed four
+    // samples at a time, every branch in every lane and the right one kept.
+    // A group whose lanes are all gated, or all 3 dB or more over the threshold, gets exactly 0.
+    [[gnu::always_inline]] void computeStaticLift (const Laws& k, int q) noexcept
     {
-        float tr = transient;
-        bool gate = gateOpen;
-        const float trDecay = transientDecay, gateOn = block.gateOnLevel, gateOff = block.gateOffLevel;
-        for (int i = 0; i < n; ++i)
+        const V zero = V::zero(), one = V::all (1.0f);
+        const V L = V::load (levels + W * q), tr = V::load (transients + W * q);
+        (V::all (k.slowCoeff) + tr * V::all (k.fastLessSlow)).store (falls + W * q);
+        const V open = greater (V::load (gates + W * q), zero);
+        liftless[q] = ! both (open, k.law.underKneeTop (L)).anyLane();
+        if (liftless[q])
         {
-            const float decayed = tr * trDecay, t = transients[i];
-            tr = decayed < t ? t : decayed;
-            transients[i] = tr;
-
-            const float L = levels[i];
-            if (L > gateOn)
-                gate = true;
-            else if (L < gateOff)
-                gate = false;
-            gates[i] = gate ? 1.0f : 0.0f;
+            zero.store (aims + W * q);
+            return;
         }
-        transient = tr;
-        gateOpen = gate;
-        level = levels[n - 1];
+        V G = k.law (L);
+        if (k.sustainFocus != 0.0f)
+            G = G * (one - V::all (k.sustainFocus) * tr);
+        if (k.attackFocus != 0.0f)
+            G = G * (one - V::all (k.attackWeight) * (one - tr));
+        select (open, G, zero).store (aims + W * q);
     }
 
-    //==========================================================================
-    // Gate, gain computer, Focus weighting, the lift's attack and release, and the lift
-    // signal a = (e^(lift) - 1) * d through the voicing filters. While the lift is 0 and the
-    // filters have rung out there is nothing to voice.
-    for (int q = 0; q < quads; ++q)
+    // The lift's attack and release toward the static lift, over the count samples of group q.
+    // A lift of 0 aiming at 0 stays exactly 0 under every law.
+    [[gnu::always_inline]] void smoothLift (Lift& s, const Laws& k, int q, int count) noexcept
     {
-        const Quad g = Quad::load (gd + 4 * q);
-        const Quad d0 = Quad::load (dry0 + 4 * q) * g, d1 = Quad::load (dry1 + 4 * q) * g;
-        interleaveLow (d0, d1).store (delayed + 8 * q);
-        interleaveHigh (d0, d1).store (delayed + 8 * q + 4);
-    }
-    for (int i = n; i < 4 * quads; ++i)
-    {
-        levels[i] = -120.0f;
-        transients[i] = gates[i] = 0.0f;
-    }
-
-    //==========================================================================
-    // Static lift and Focus weighting, and the falling lift's coefficient: they depend on
-    // the level, the gate and the transient measure only, so they are formed four samples
-    // at a time, every branch in every lane and the right one kept.
-    alignas (16) float aims[padded], falls[padded];
-    {
-        const Quad T = Quad::all (block.threshold), start = Quad::all (block.liftStart);
-        const Quad R = Quad::all (block.range), k = Quad::all (block.slope);
-        const Quad kneeTop = Quad::all (block.range + 1.5f), kneeBottom = Quad::all (block.range - 1.5f);
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), two = Quad::all (2.0f), three = Quad::all (3.0f);
-        const Quad minusThree = Quad::all (-3.0f), six = Quad::all (6.0f), eight = Quad::all (8.0f), twelve = Quad::all (12.0f);
-        const Quad sFocus = Quad::all (block.sustainFocus), aWeight = Quad::all (0.9f * block.attackFocus);
-        const bool sustainWeights = block.sustainFocus != 0.0f, attackWeights = block.attackFocus != 0.0f;
-        const Quad slowC = Quad::all (slowCoeff), fastLessSlow = Quad::all (fastCoeff - slowCoeff);
-        for (int q = 0; q < quads; ++q)
+        float l = s.liftDb;
+        if (l == 0.0f && liftless[q])
         {
-            const Quad L = Quad::load (levels + 4 * q), tr = Quad::load (transients + 4 * q);
-            const Quad open = greater (Quad::load (gates + 4 * q), zero);
-
-            // Knee centred on the threshold.
-            const Quad e = T - L, e3 = e + three;
-            const Quad g0 = select (greaterOrEqual (e, three), k * e, select (greater (e, minusThree), k * e3 * e3 / twelve, zero));
-            // Range limit with its quadratic knee, then 0..R.
-            const Quad over = g0 - kneeBottom;
-            const Quad g1 = select (greater (g0, kneeTop), R, select (greater (g0, kneeBottom), g0 - over * over / six, g0));
-            const Quad g2 = atMost (R, atLeast (g1, zero));
-            // Fade-in above the lift start.
-            const Quad w = atMost (one, atLeast ((L - start) / eight, zero));
-            Quad G = g2 * w * w * (three - two * w);
-            if (sustainWeights)
-                G = G * (one - sFocus * tr);
-            if (attackWeights)
-                G = G * (one - aWeight * (one - tr));
-            select (both (open, notEqual (g2, zero)), G, zero).store (aims + 4 * q);
-            (slowC + tr * fastLessSlow).store (falls + 4 * q);
+            V::zero().store (lifts + W * q);
+            return;
         }
-    }
-
-    voicing = ! voicingQuiet;
-    {
-        QuadBiquad first = pairOf (warmLowPass, biteHighPass);
-        QuadBiquad second = pairOf (warmShelf, bitePeak);
-        float lift = liftDb;
-        const float snapC = snapCoeff, relC = releaseCoeff;
-        const float aFocus = block.attackFocus;
         // An Attack term of exactly 0 changes nothing.
-        const bool attackWeights = aFocus != 0.0f;
-        const bool autoRelease = block.autoRelease;
-
-        for (int i = 0; i < n; ++i)
+        const bool attackWeights = k.attackFocus != 0.0f;
+        for (int i = W * q; i < W * q + count; ++i)
         {
             const float tr = transients[i], Gf = aims[i];
-
-            if (lift > Gf)
-                lift = Gf + (lift - Gf) * falls[i];
-            else if (! autoRelease)
+            if (l > Gf)
+                l = Gf + (l - Gf) * falls[i];
+            else if (! k.autoRelease)
             {
-                const float c = attackWeights ? relC + aFocus * tr * (snapC - relC) : relC;
-                lift = Gf + (lift - Gf) * c;
+                const float c = attackWeights ? k.releaseCoeff + k.attackFocus * tr * (k.snapCoeff - k.releaseCoeff) : k.releaseCoeff;
+                l = Gf + (l - Gf) * c;
             }
             else
             {
-                const float sum = lift + rises[i];
+                const float sum = l + riseSteps[i];
                 const float r = Gf < sum ? Gf : sum;
                 if (attackWeights)
                 {
-                    const float q = Gf + (lift - Gf) * snapC;
-                    lift = r + aFocus * tr * ((r < q ? q : r) - r);
+                    const float qv = Gf + (l - Gf) * k.snapCoeff;
+                    l = r + k.attackFocus * tr * ((r < qv ? qv : r) - r);
                 }
                 else
-                    lift = r;
+                    l = r;
             }
-            if (lift < 0.00001f)
-                lift = 0.0f;
-            ups[i] = lift;
+            if (l < 0.00001f)
+                l = 0.0f;
+            lifts[i] = l;
         }
-        liftDb = lift;
-
-        // The lift signal's factor e^(lift) - 1, four samples at a time; 0 where the lift is.
-        for (int i = n; i < 4 * quads; ++i)
-            ups[i] = 0.0f;
-        // The run's largest lift is taken here, off the recursion; padding lanes hold 0.
-        const Quad zero = Quad::zero(), one = Quad::all (1.0f), toNepers = Quad::all (0.115129255f);
-        Quad largest = zero;
-        for (int q = 0; q < quads; ++q)
-        {
-            const Quad l = Quad::load (ups + 4 * q);
-            largest = atLeast (largest, l);
-            const Quad on = notEqual (l, zero);
-            if (on.anyLane())
-                select (on, expQuad (toNepers * l) - one, zero).store (ups + 4 * q);
-        }
-        alignas (16) float lanes[4];
-        largest.store (lanes);
-        for (float l : lanes)
-            runLift = runLift < l ? l : runLift;
-
-        // Resting filters wake at the first sample with a lift and then run to the end of the run.
-        int i = 0;
-        if (! voicing)
-        {
-            for (; i < n && ups[i] == 0.0f; ++i)
-                Quad::zero().store (voiced + 4 * i);
-            voicing = i < n;
-        }
-        for (; i < n; ++i)
-            second.processShort (first.processShort (Quad::all (ups[i]) * Quad::pairTwice (delayed + 2 * i))).store (voiced + 4 * i);
-
-        // Once the lift is 0 and the states have decayed to nothing, the filters rest.
-        // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.)
-        voicingQuiet = runLift == 0.0f && first.s1.allBelow (1e-30f) && first.s2.allBelow (1e-30f)
-                       && second.s1.allBelow (1e-30f) && second.s2.allBelow (1e-30f);
-        if (voicingQuiet)
-            first.s1 = first.s2 = second.s1 = second.s2 = Quad::zero();
-        storeStates (first, warmLowPass, biteHighPass);
-        storeStates (second, warmShelf, bitePeak);
+        s.liftDb = l;
+        for (int i = n; lastGroup (q) && i < W * groups; ++i)
+            lifts[i] = 0.0f;
     }
-    for (int i = n; i < 4 * quads; ++i)
+
+    // The run's largest lift, taken off the recursion; padding lanes hold 0.
+    [[gnu::always_inline]] void noteLargestLift (Lift& s, int q) noexcept
     {
-        ups[i] = 0.0f;
-        Quad::zero().store (voiced + 4 * i);
+        s.largest = atLeast (s.largest, V::load (lifts + W * q));
     }
 
-    // Histogram: one level in every 32 samples of the running tick.
-    for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
-        if (levels[i] > -95.0f)
-            ++learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+    // The lift signal's factor e^(lift) - 1 of group q; 0 where the lift is.
+    [[gnu::always_inline]] void liftFactor (Lift& s, int q) noexcept
+    {
+        noteLargestLift (s, q);
+        const V zero = V::zero();
+        const V l = V::load (lifts + W * q);
+        const V on = notEqual (l, zero);
+        if (on.anyLane())
+            select (on, expOf (V::all (0.115129255f) * l) - V::all (1.0f), zero).store (factors + W * q);
+        else
+            zero.store (factors + W * q);
+    }
+
+    // The voicing filters on the lift signal a = factor * d over the count samples of group q.
+    // Resting filters wake at the first sample with a lift and then keep running.
+    [[gnu::always_inline]] void voice (Lift& s, const Laws& k, int q, int count) noexcept
+    {
+        const int end = W * q + count;
+        int i = W * q;
+        if (! s.voiced)
+        {
+            for (; i < end && factors[i] == 0.0f; ++i)
+                Q::zero().store (voicings + 4 * i);
+            s.voiced = i < end;
+        }
+        if (s.voiced)
+        {
+            const V g = V::load (dryGain + W * q);
+            const V d0 = V::load (dry0 + W * q) * g, d1 = V::load (dry1 + W * q) * g;
+            interleaveLow (d0, d1).store (delayedPairs + 2 * W * q);
+            interleaveHigh (d0, d1).store (delayedPairs + 2 * W * q + W);
+            for (; i < end; ++i)
+            {
+                const Q a = Q::all (factors[i]) * Q::pairTwice (delayedPairs + 2 * i);
+                k.voicingOut.processShortWith (s.out1, s.out2, k.voicingIn.processShortWith (s.in1, s.in2, a)).store (voicings + 4 * i);
+            }
+        }
+        for (i = end; lastGroup (q) && i < W * groups; ++i)
+            Q::zero().store (voicings + 4 * i);
+    }
+
+    // Mix, output gain and bypass crossfade of group q. While the voicing rests at Neutral the
+    // voiced lift is the Neutral term alone (the other two are weighted 0), and nothing where
+    // the group has no lift.
+    template <bool gliding>
+    [[gnu::always_inline]] void mix (const Lift& s, const Smoothed& cur, bool linkGain, int q) noexcept
+    {
+        const int i = W * q;
+        const V g = V::load (dryGain + i);
+        const V x0 = V::load (dry0 + i), x1 = V::load (dry1 + i);
+        const V d0 = x0 * g, d1 = x1 * g;
+        V y0 = d0, y1 = d1;
+        if (voicingRests)
+        {
+            const V up = V::load (factors + i);
+            if (notEqual (up, V::zero()).anyLane())
+            {
+                const V neutral = gliding ? V::load (neutrals + i) : V::all (cur.neutral);
+                const V mixAmount = gliding ? V::load (mixes + i) : V::all (cur.mix);
+                y0 = d0 + mixAmount * (neutral * (up * d0));
+                y1 = d1 + mixAmount * (neutral * (up * d1));
+            }
+        }
+        else if (s.voiced)
+        {
+            const V up = V::load (factors + i);
+            const V a0 = up * d0, a1 = up * d1;
+            V w0, w1, b0, b1; // warm 0, warm 1, bite 0, bite 1 of the group's samples
+            columnsOf (voicings + 4 * i, w0, w1, b0, b1);
+            const V warm = gliding ? V::load (warms + i) : V::all (cur.warm);
+            const V neutral = gliding ? V::load (neutrals + i) : V::all (cur.neutral);
+            const V bite = gliding ? V::load (bites + i) : V::all (cur.bite);
+            const V mixAmount = gliding ? V::load (mixes + i) : V::all (cur.mix);
+            y0 = d0 + mixAmount * ((warm * w0 + neutral * a0) + bite * b0);
+            y1 = d1 + mixAmount * ((warm * w1 + neutral * a1) + bite * b1);
+        }
+        V outGain = gliding ? V::load (gainOut + i) : V::all (cur.outputGain);
+        if (linkGain)
+            outGain = outGain * (V::all (1.0f) / atLeast (g, V::all (0.0001f)));
+        const V blend = gliding ? V::load (blends + i) : V::all (cur.bypassBlend);
+        const V wet0 = y0 * outGain, wet1 = y1 * outGain;
+        (wet0 + (x0 - wet0) * blend).store (out0 + i);
+        (wet1 + (x1 - wet1) * blend).store (out1 + i);
     }
 
     //==========================================================================
-    // Mix, output gain and bypass crossfade, four samples at a time.
+    // The detector pass: followers, level, transient measure and gate. A stage that loads four
+    // values which a recursion stored one by one comes two groups later, when those stores
+    // have long been written (a wide load of narrow stores still in flight would wait for them).
+    template <bool useHpf>
+    void detect() noexcept
     {
-        const Smoothed cur = current;
-        const bool linkGain = gainModeOn > 0.5f;
-        const Quad floorGain = Quad::all (0.0001f), one = Quad::all (1.0f);
-        alignas (16) float out0[padded], out1[padded];
-        for (int q = 0; q < quads; ++q)
+        const Laws& k = laws;
+        Detector d = detector;
+        for (int s = 0; s < groups + 2; ++s)
         {
-            const int i = 4 * q;
-            const Quad g = Quad::load (gd + i);
-            const Quad x0 = Quad::load (dry0 + i), x1 = Quad::load (dry1 + i);
-            const Quad d0 = x0 * g, d1 = x1 * g;
-            Quad y0 = d0, y1 = d1;
-            if (voicing)
+            if (s < groups)
             {
-                const Quad up = Quad::load (ups + i);
-                const Quad a0 = up * d0, a1 = up * d1;
-                Quad w0 = Quad::load (voiced + 4 * i), w1 = Quad::load (voiced + 4 * i + 4);
-                Quad b0 = Quad::load (voiced + 4 * i + 8), b1 = Quad::load (voiced + 4 * i + 12);
-                transpose (w0, w1, b0, b1); // now warm 0, warm 1, bite 0, bite 1 of four samples
-                const Quad warm = gliding ? Quad::load (warms + i) : Quad::all (cur.warm);
-                const Quad neutral = gliding ? Quad::load (neutrals + i) : Quad::all (cur.neutral);
-                const Quad bite = gliding ? Quad::load (bites + i) : Quad::all (cur.bite);
-                const Quad mix = gliding ? Quad::load (mixes + i) : Quad::all (cur.mix);
-                y0 = d0 + mix * ((warm * w0 + neutral * a0) + bite * b0);
-                y1 = d1 + mix * ((warm * w1 + neutral * a1) + bite * b1);
+                detectorInput (s);
+                if (s < fullGroups)
+                    follow<useHpf, false> (d, k, s, W);
+                else
+                    follow<useHpf, false> (d, k, s, n - W * s);
             }
-            Quad outGain = gliding ? Quad::load (gainOut + i) : Quad::all (cur.outputGain);
-            if (linkGain)
-                outGain = outGain * (one / atLeast (g, floorGain));
-            const Quad blend = gliding ? Quad::load (blends + i) : Quad::all (cur.bypassBlend);
-            const Quad wet0 = y0 * outGain, wet1 = y1 * outGain;
-            (wet0 + (x0 - wet0) * blend).store (out0 + i);
-            (wet1 + (x1 - wet1) * blend).store (out1 + i);
+            if (const int q = s - 2; q >= 0)
+            {
+                measureLevel (q);
+                if (q < fullGroups)
+                    trackTransientAndGate<false> (d, k, q, W);
+                else
+                    trackTransientAndGate<false> (d, k, q, n - W * q);
+            }
         }
-        std::copy (out0, out0 + n, ch0);
-        if constexpr (stereo)
-            std::copy (out1, out1 + n, ch1);
+        detector = d;
     }
+
+    // The lift pass: static lift, lift smoothing and factor, voicing, mix.
+    template <bool gliding>
+    void applyLift() noexcept
+    {
+        const Laws& k = laws;
+        Lift s = lift;
+        const Smoothed cur = engine.current;
+        const bool linkGain = engine.gainModeOn > 0.5f;
+        for (int step = 0; step < groups + 3; ++step)
+        {
+            if (step < groups)
+                computeStaticLift (k, step);
+            if (const int q = step - 1; q >= 0 && q < groups)
+            {
+                if (q < fullGroups)
+                    smoothLift (s, k, q, W);
+                else
+                    smoothLift (s, k, q, n - W * q);
+            }
+            if (const int q = step - 3; q >= 0)
+            {
+                if (bypassRests)
+                    noteLargestLift (s, q);
+                else
+                {
+                    liftFactor (s, q);
+                    if (! voicingRests)
+                    {
+                        if (q < fullGroups)
+                            voice (s, k, q, W);
+                        else
+                            voice (s, k, q, n - W * q);
+                    }
+                    mix<gliding> (s, cur, linkGain, q);
+                }
+            }
+        }
+        lift = s;
+    }
+
+    // On digital silence: the followers and the transient measure decay, and the output is the
+    // delayed input through the output stage.
+    template <bool gliding>
+    void restSilently() noexcept
+    {
+        const Laws& k = laws;
+        Detector d = detector;
+        const Smoothed cur = engine.current;
+        const bool linkGain = engine.gainModeOn > 0.5f;
+        std::fill (lifts, lifts + W * groups, 0.0f);
+        std::fill (factors, factors + W * groups, 0.0f);
+        for (int q = 0; q < groups; ++q)
+        {
+            follow<false, true> (d, k, q, span (q));
+            trackTransientAndGate<true> (d, k, q, span (q));
+            if (! bypassRests)
+                mix<gliding> (lift, cur, linkGain, q);
+        }
+        detector = d;
+    }
+
+    // Once the lift is 0 and the states have decayed to nothing, the voicing filters rest.
+    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.) Returns the run's
+    // largest lift.
+    float settleVoicing() noexcept
+    {
+        alignas (32) float lanes[W];
+        lift.largest.store (lanes);
+        float runLift = 0.0f;
+        for (float l : lanes)
+            runLift = runLift < l ? l : runLift;
+        if (voicingRests)
+            return runLift;
+        lift.quiet = runLift == 0.0f && lift.in1.allBelow (1e-30f) && lift.in2.allBelow (1e-30f)
+                     && lift.out1.allBelow (1e-30f) && lift.out2.allBelow (1e-30f);
+        if (lift.quiet)
+            lift.in1 = lift.in2 = lift.out1 = lift.out2 = Q::zero();
+        return runLift;
+    }
+
+    // Histogram: one level in every 32 samples of the running tick.
+    void countLevels (std::uint32_t learnTick) noexcept
+    {
+        for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
+            if (levels[i] > -95.0f)
+                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+    }
+
+    // While the voicing rests, its input goes into the ring: the lift and the delayed input of
+    // every sample.
+    void recordForVoicing() noexcept
+    {
+        Engine& e = engine;
+        const int size = (int) e.ringLift.size();
+        const int first = std::min (n, size - e.ringPos);
+        for (auto [from, ring] : { std::pair { lifts, &e.ringLift }, std::pair { dry0, &e.ringLeft },
+                                   std::pair { dry1, &e.ringRight }, std::pair { dryGain, &e.ringGain } })
+        {
+            std::copy (from, from + first, ring->data() + e.ringPos);
+            std::copy (from + first, from + n, ring->data());
+        }
+        e.ringPos = (e.ringPos + n) & (size - 1);
+        e.voicingLag = std::min (e.voicingLag + n, size + 1);
+        e.voicingCurrent = false;
+    }
+
+    // Runs the resting voicing filters over the samples they have not seen, from the ring.
+    static void catchUpVoicing (Engine& e) noexcept
+    {
+        const int size = (int) e.ringLift.size();
+        int count = e.voicingLag;
+        if (count > size)
+        {
+            for (Biquad* f : { &e.warmLowPass, &e.warmShelf, &e.biteHighPass, &e.bitePeak })
+                f->reset();
+            count = size;
+        }
+        QuadBiquad<Q> first = pairOf<Q> (e.warmLowPass, e.biteHighPass), second = pairOf<Q> (e.warmShelf, e.bitePeak);
+        for (int j = 0, pos = (e.ringPos - count) & (size - 1); j < count; ++j, pos = (pos + 1) & (size - 1))
+        {
+            // The same factor and product as in a run.
+            const float l = e.ringLift[(size_t) pos];
+            const float factor = l != 0.0f ? fastExp (0.115129255f * l) - 1.0f : 0.0f;
+            const float g = e.ringGain[(size_t) pos];
+            const float d0 = e.ringLeft[(size_t) pos] * g, d1 = e.ringRight[(size_t) pos] * g;
+            second.processShort (first.processShort (Q::all (factor) * Q::of (d0, d1, d0, d1)));
+        }
+        storeStates (first, e.warmLowPass, e.biteHighPass);
+        storeStates (second, e.warmShelf, e.bitePeak);
+        e.voicingCurrent = true;
+        e.voicingLag = 0;
+        e.voicingQuiet = false;
+    }
+
+    // In a settled bypass the output is the delayed input itself.
+    void writeOutput (float* ch0, float* ch1) const noexcept
+    {
+        const float* left = bypassRests ? dry0 : out0;
+        const float* right = bypassRests ? dry1 : out1;
+        std::copy (left, left + n, ch0);
+        if (ch1 != nullptr)
+            std::copy (right, right + n, ch1);
+    }
+
+    // Hands the state back to the engine.
+    void finish() noexcept
+    {
+        Engine& e = engine;
+        const Detector& d = detector;
+        if (filtered)
+        {
+            alignas (32) float s1[4], s2[4];
+            d.s1.store (s1);
+            d.s2.store (s2);
+            e.detectorHpf.s1[0] = s1[0];
+            e.detectorHpf.s1[1] = s1[1];
+            e.detectorHpf.s2[0] = s2[0];
+            e.detectorHpf.s2[1] = s2[1];
+        }
+        e.peakEnv = d.peakEnv;
+        e.heldPeak = d.heldPeak;
+        e.holdLeft = (int) d.holdLeft;
+        e.slowEnv = d.slowEnv;
+        e.crestPeak = d.crestPeak;
+        e.crestMeanSquare = d.crestMeanSquare;
+        e.autoRiseRate = d.autoRiseRate;
+        e.transient = d.transient;
+        e.gateOpen = d.gateOpen;
+        e.liftDb = lift.liftDb;
+        e.voicingQuiet = lift.quiet;
+        QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
+        first.s1 = lift.in1;
+        first.s2 = lift.in2;
+        second.s1 = lift.out1;
+        second.s2 = lift.out2;
+        storeStates (first, e.warmLowPass, e.biteHighPass);
+        storeStates (second, e.warmShelf, e.bitePeak);
+        e.cadence += (std::uint32_t) n;
+    }
+};
+
+template <typename Q, typename V, bool gliding>
+float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+{
+    if (! voicingRests && ! bypassRests && ! voicingCurrent)
+        EngineRun<Q, V>::catchUpVoicing (*this);
+
+    EngineRun<Q, V> run (*this, n);
+    run.template glideAndDelay<gliding> (ch0, ch1);
+
+    float runLift = 0.0f;
+    if (run.restsOnSilence())
+    {
+        run.template restSilently<gliding>();
+        level = -120.0f;
+    }
+    else
+    {
+        if (run.filtered)
+            run.template detect<true>();
+        else
+            run.template detect<false>();
+        run.template applyLift<gliding>();
+        level = run.levels[n - 1];
+        runLift = run.settleVoicing();
+        run.countLevels (learnTick);
+    }
+    if (run.voicingRests)
+        run.recordForVoicing();
+    run.writeOutput (ch0, ch1);
+    run.finish();
     return runLift;
 }
+
+#if KQ_ENGINE_AVX2
+// The SSE stages again, every call inlined into this function, which the compiler may encode
+// with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
+[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+{
+    return gliding ? runSamples<SseQuad, Avx2Octet, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (ch0, ch1, n, learnTick);
+}
+#endif
 } // namespace kq

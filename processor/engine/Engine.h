@@ -57,6 +57,18 @@ struct Smoothed
     float warm = 0.0f, neutral = 1.0f, bite = 0.0f;
 };
 
+} // namespace kq
+
+namespace kqtest
+{
+struct EngineProbe;
+}
+
+namespace kq
+{
+template <typename Q, typename V>
+struct EngineRun;
+
 // The upward compressor: look-ahead delay, linked peak detector, gain computer,
 // Character voicing of the added lift, mix, output gain and bypass crossfade.
 class Engine
@@ -67,13 +79,26 @@ public:
     // Per-block values from the current parameters.
     void beginBlock (const Params& params);
 
+    // The start of a block whose parameters are those of the last beginBlock (params): what
+    // moves on its own (glides settling, rests beginning) is looked at again, nothing else.
+    void beginBlock();
+
     // Processes a run of n samples (at most 64; a longer call is split into runs of 64) in
     // place; ch1 is null for a mono layout. learnTick is the running sample count for the
     // histogram cadence. Returns the run's largest lift in dB.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick);
 
+private:
+    friend struct kqtest::EngineProbe;
+
+public:
+    // The rate the engine runs at: the host's, or 48 kHz where that is unusable.
     double rate = 48000.0;
+
+    // The look-ahead delay in samples, which the host is told as latency.
     int lookahead = 72;
+
+private:
     int delaySize = 0;
     int writePos = 0;
     // The delay lines hold the input before the input gain; delayGain holds the gain each
@@ -106,9 +131,14 @@ public:
     std::uint32_t cadence = 0;
     Biquad warmLowPass, warmShelf;
     Biquad biteHighPass, bitePeak;
+
+public:
+    // The working level histogram: one count per 1 dB from -96 dB, one level in every 32
+    // samples. The processor clears it, decays it and publishes copies of it.
     std::array<std::uint32_t, 96> learnBins {};
 
-    // Per-block values (from beginBlock).
+private:
+    // Per-block values from the parameters.
     struct Block
     {
         Smoothed target;
@@ -133,14 +163,50 @@ public:
     // True while the lift is 0 and the voicing filters have rung out, so they can rest.
     bool voicingQuiet = true;
 
-private:
-    void refreshRun();
-    void refreshCoefficients();
-    bool restsOnSilence (const float* in0, const float* in1, int n) noexcept;
-    void restSilently (int n) noexcept;
+    // One run's stages work on a copy of the state (see Engine.cpp).
+    template <typename Q, typename V>
+    friend struct EngineRun;
 
-    template <bool stereo, bool gliding>
+    // True while some smoothed value still moves toward its target in this block.
+    bool gliding = false;
+
+    // At a settled Character Neutral the voicing filters' output is weighted 0, so they stop
+    // (voicingRests, per block). Once a host bypass has settled (bypassRests, per block) the
+    // output is the delayed input: the lift's exponential, the voicing and the mix stop too,
+    // while the detector, the level and the lift go on so that leaving the bypass is seamless.
+    // A ring of the voicing's input (the lift in dB, the delayed input and its gain, per sample)
+    // lets the filters catch up when they are needed again: exactly when they stopped for no
+    // longer than the ring holds, else from rest over the whole ring, long enough for their
+    // response to have decayed below single precision.
+    bool voicingRests = false;
+    bool bypassRests = false;
+    bool voicingCurrent = true; // the filters have seen every sample so far
+    int voicingLag = 0;         // samples they have not seen (more than the ring holds: lost)
+    int ringPos = 0;
+    std::vector<float> ringLift, ringLeft, ringRight, ringGain;
+
+    // The same stages built for the portable four lanes, for SSE, and for SSE in AVX2's
+    // encoding (chosen when the processor has it), all with the same results.
+    enum class Kernel : unsigned char { portable, sse, avx2 };
+    static Kernel bestKernel (bool cpuHasAvx2) noexcept;
+    static bool cpuHasAvx2() noexcept;
+    Kernel kernel = Kernel::portable;
+
+    // A gain in dB made linear, again only when the dB value changes.
+    struct GainOfDb
+    {
+        float lastDb = 0.0f, gain = 1.0f;
+        float operator() (float db) noexcept;
+    };
+    GainOfDb inputGainOf, outputGainOf;
+
+    void takeParams (const Params& params);
+    void refreshBlock();
+    void refreshCoefficients();
+
+    template <typename Q, typename V, bool gliding>
     float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
+    float runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
 
     double coeffRate = 0.0;
     float coeffTimes[4] { -1.0f, -1.0f, -1.0f, -1.0f };

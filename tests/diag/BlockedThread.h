@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -10,6 +14,38 @@
 
 // Functions with exported, unmangled names so that stack lines can be matched by name.
 extern "C" int kqTestRecurseThenRead (int depth, int fd);
+
+// Waits (up to `seconds`) until `thread` of this process sits in a read() of `fd`, so that a
+// test samples it there and not on its way in. Where the kernel doesn't show a thread's
+// system call, a short pause has to do.
+inline bool waitUntilInRead (zorvos::ThreadId thread, int fd, int seconds = 20)
+{
+    const auto path = "/proc/self/task/" + std::to_string (thread) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        auto* file = std::fopen (path.c_str(), "r");
+
+        if (file == nullptr)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            return true;
+        }
+
+        long number = -1;
+        unsigned long firstArgument = 0;
+        const bool parsed = std::fscanf (file, "%ld %lx", &number, &firstArgument) == 2;
+        std::fclose (file);
+
+        if (parsed && number == SYS_read && firstArgument == (unsigned long) fd)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return false;
+}
 
 // A thread that calls down `depth` frames and then sits in read() until released.
 class BlockedThread
@@ -36,7 +72,7 @@ public:
         while (id.load() == 0)
             std::this_thread::yield();
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // let it reach read()
+        inRead = waitUntilInRead (id.load(), fds[0]);
     }
 
     ~BlockedThread()
@@ -54,8 +90,12 @@ public:
 
     zorvos::ThreadId threadId() const { return id.load(); }
 
+    // False when the thread never got to its read() in time (then samples may catch it on its way).
+    bool isInRead() const { return inRead; }
+
 private:
     int fds[2] { -1, -1 };
     std::atomic<zorvos::ThreadId> id { 0 };
+    bool inRead = false;
     std::thread worker;
 };

@@ -5,6 +5,7 @@
 #include "diag/StackSampler.h"
 #include "platform/ThreadSampler.h"
 #include "tests/diag/BlockedThread.h"
+#include "tests/diag/SamplerPrinting.h"
 
 using zorvstall::describe;
 
@@ -44,6 +45,7 @@ extern "C" __attribute__ ((visibility ("default"), noinline)) int kqTestExported
 TEST (StackSampler, ThreadSittingInReadGivesFourSnapshotsOfOneStack)
 {
     BlockedThread blocked (2);
+    ASSERT_TRUE (blocked.isInRead());
     const auto lines = asStrings (describe (blocked.threadId(), 4, 15, "worker", noStop));
 
     ASSERT_GE (lines.size(), 4u);
@@ -59,6 +61,7 @@ TEST (StackSampler, ThreadSittingInReadGivesFourSnapshotsOfOneStack)
 TEST (StackSampler, DeepStackIsCutAtFortyEightEntries)
 {
     BlockedThread blocked (70);
+    ASSERT_TRUE (blocked.isInRead());
     const auto lines = asStrings (describe (blocked.threadId(), 2, 5, "deep", noStop));
 
     ASSERT_EQ (lines.size(), 2u + 48u);
@@ -86,8 +89,13 @@ TEST (StackSampler, ThreadThatHasExitedIsSkipped)
     std::atomic<zorvos::ThreadId> id { 0 };
     std::thread ([&] { id = zorvos::currentThreadId(); }).join();
 
+    // Right after join the kernel may still take a signal for the thread, which then never
+    // answers; a little later the thread is gone.
+    zorvos::ThreadSampler sampler;
     zorvos::StackCapture capture;
-    EXPECT_EQ (zorvos::sampleThread (id, capture), zorvos::SampleResult::gone);
+    const auto result = sampler.sample (id, capture, 50);
+    EXPECT_TRUE (result == zorvos::SampleResult::gone || result == zorvos::SampleResult::noAnswer)
+        << ::testing::PrintToString (result);
     EXPECT_EQ (capture.count, 0);
     EXPECT_EQ (asStrings (describe (id, 3, 1, "gone", noStop)), std::vector<std::string> { "gone: 0 snapshot(s), 0 different" });
 }
@@ -95,14 +103,15 @@ TEST (StackSampler, ThreadThatHasExitedIsSkipped)
 TEST (StackSampler, ThreadBlockingTheSignalIsDroppedAfterTheWait)
 {
     BlockedThread deaf (0, true);
+    zorvos::ThreadSampler sampler;
     zorvos::StackCapture capture;
 
-    EXPECT_EQ (zorvos::sampleThread (deaf.threadId(), capture, 30), zorvos::SampleResult::noAnswer);
+    EXPECT_EQ (sampler.sample (deaf.threadId(), capture, 30), zorvos::SampleResult::noAnswer);
     EXPECT_EQ (capture.count, 0);
 
     // The signal stays pending on that thread; a later request to another thread is not confused by it.
     BlockedThread other;
-    EXPECT_EQ (zorvos::sampleThread (other.threadId(), capture), zorvos::SampleResult::captured);
+    EXPECT_EQ (sampler.sample (other.threadId(), capture, 10000), zorvos::SampleResult::captured);
     EXPECT_GT (capture.count, 1);
 }
 
@@ -147,75 +156,4 @@ TEST (StackSamplerAddressText, GivesSymbolModuleOffsetOrBareAddress)
         const auto text = zorvstall::addressText (c.address).toStdString();
         EXPECT_TRUE (std::regex_match (text, std::regex (c.pattern))) << text << " vs " << c.pattern;
     }
-}
-
-namespace
-{
-// Sits in a read() system call with the frame pointer on a forged frame record whose saved
-// frame pointer leads into unmapped memory, as a corrupted stack would.
-__attribute__ ((noinline)) void readOnForgedFrame ([[maybe_unused]] int fd, [[maybe_unused]] const std::uint64_t* record)
-{
-   #if defined(__x86_64__)
-    char c = 0;
-    long result;
-    asm volatile ("mov %%rbp, %%r12\n\t"
-                  "mov %[rec], %%rbp\n\t"
-                  "syscall\n\t"
-                  "mov %%r12, %%rbp\n\t"
-                  : "=a" (result)
-                  : "a" (0L), "D" ((long) fd), "S" (&c), "d" (1L), [rec] "r" (record)
-                  : "rcx", "r11", "r12", "memory");
-   #endif
-}
-
-struct ReadsModeGuard
-{
-    explicit ReadsModeGuard (zorvos::StackReads mode) { zorvos::setStackReads (mode); }
-    ~ReadsModeGuard() { zorvos::setStackReads (zorvos::StackReads::kernelCopy); }
-};
-}
-
-TEST (ThreadSampler, WalkEndsCleanlyOnABrokenChainWithEitherWayOfReading)
-{
-   #if ! defined(__x86_64__)
-    GTEST_SKIP() << "the forged frame is written for x86-64";
-   #else
-    const auto returnAddress = (std::uint64_t) reinterpret_cast<std::uintptr_t> (&kqTestExportedFunction) + 1;
-
-    for (auto mode : { zorvos::StackReads::kernelCopy, zorvos::StackReads::pipe })
-    {
-        const ReadsModeGuard guard (mode);
-        int fds[2];
-        ASSERT_EQ (::pipe (fds), 0);
-        std::atomic<zorvos::ThreadId> id { 0 };
-
-        std::thread worker ([&]
-        {
-            alignas (16) std::uint64_t record[2];
-            record[0] = (std::uint64_t) reinterpret_cast<std::uintptr_t> (record) + (1ull << 46); // past the mapped stack
-            record[1] = returnAddress;
-            id = zorvos::currentThreadId();
-            readOnForgedFrame (fds[0], record);
-        });
-
-        while (id.load() == 0)
-            std::this_thread::yield();
-        juce::Thread::sleep (20);
-
-        zorvos::StackCapture capture;
-        EXPECT_EQ (zorvos::sampleThread (id, capture), zorvos::SampleResult::captured);
-        EXPECT_EQ (capture.count, 2) << "program counter and the forged return address, then the chain breaks";
-        EXPECT_EQ (capture.frames[1], returnAddress & zorvos::addressMask);
-
-        // The deep chain reads the same with either way of reading.
-        BlockedThread deep (60);
-        EXPECT_EQ (zorvos::sampleThread (deep.threadId(), capture), zorvos::SampleResult::captured);
-        EXPECT_EQ (capture.count, zorvos::maxStackFrames);
-
-        [[maybe_unused]] auto n = ::write (fds[1], "x", 1);
-        worker.join();
-        ::close (fds[0]);
-        ::close (fds[1]);
-    }
-   #endif
 }

@@ -77,9 +77,10 @@ TEST (TraceTimer, WithoutATraceTouchesNothing)
     EXPECT_EQ (lastBlockStart, 0);
 }
 
-TEST (TraceTimer, AsAScopeObjectTimesItsScope)
+TEST (TraceTimer, AsAScopeObjectTimesItsScopeWhileTheWatchdogRuns)
 {
     StartupTrace trace;
+    ASSERT_TRUE (trace.startWatchdog());
     juce::int64 lastBlockStart = 0;
     double rate = 48000.0;
 
@@ -88,9 +89,33 @@ TEST (TraceTimer, AsAScopeObjectTimesItsScope)
         rate = 96000.0; // a block that prepares the engine reads the new rate on the way out
     }
 
-    EXPECT_EQ (trace.blocks.load(), 1);
+    // (The running watchdog takes the counts and maxima every 100 ms; these it only reads.)
     EXPECT_NE (lastBlockStart, 0);
+    EXPECT_GT (trace.lastAudioMs.load(), 0.0);
     EXPECT_FLOAT_EQ (trace.blockMs.load(), 64.0f / 96.0f);
+}
+
+// The statistics have no reader without the watchdog (the shipped plug-in): the blocks leave
+// them alone, and forget their start, so that a watchdog started later sees no gap back to them.
+TEST (TraceTimer, KeepsNothingWhileNoWatchdogRuns)
+{
+    StartupTrace trace;
+    juce::int64 lastBlockStart = 12345;
+    const double rate = 48000.0;
+    {
+        TraceTimer timer (&trace, lastBlockStart, 480, rate);
+    }
+    EXPECT_EQ (trace.blocks.load(), 0);
+    EXPECT_EQ (trace.lastAudioMs.load(), 0.0);
+    EXPECT_EQ (lastBlockStart, 0);
+
+    ASSERT_TRUE (trace.startWatchdog());
+    {
+        TraceTimer timer (&trace, lastBlockStart, 480, rate);
+    }
+    EXPECT_NE (lastBlockStart, 0);
+    EXPECT_GT (trace.lastAudioMs.load(), 0.0);
+    EXPECT_EQ (trace.maxGapUs.load(), 0.0f) << "the first timed block has no previous one";
 }
 
 TEST (TracePaint, KeepsTheLongestPaint)

@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/diag/TraceCapture.h"
+#include "tests/diag/WaitUntil.h"
 
 namespace
 {
@@ -43,8 +44,27 @@ TEST (TraceInPlugin, ProcessorTraceIsQuietAsBuiltAndReportsWhenSwitchedOn)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
 
-        // The host stops the transport: blocks stop arriving, the message thread keeps answering.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        // The host stops the transport: blocks stop arriving, the message thread keeps
+        // answering, and the watchdog reports the stalled audio with the audio thread's stack.
+        // A report held off by an earlier one may come late; should audio count as stopped
+        // for good (2 s) before, one more block starts the stall again.
+        const auto reported = [&]
+        {
+            const auto text = out.textWhileRunning (trace);
+            return std::regex_search (text, std::regex (R"(STALL \d+: audio stopped)"))
+                && text.find ("audio thread (last to run the plug-in): ") != std::string::npos;
+        };
+
+        bool stallReported = false;
+
+        for (int round = 0; round < 10 && ! stallReported; ++round)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            stallReported = runMessageLoopUntil (reported, 1500);
+        }
+
+        EXPECT_TRUE (stallReported);
     }
 
     std::vector<std::string> texts;

@@ -8,7 +8,9 @@
 #include "diag/StartupTrace.h"
 #include "diag/Watchdog.h"
 #include "tests/diag/BlockedThread.h"
+#include "tests/diag/CaseName.h"
 #include "tests/diag/TraceCapture.h"
+#include "tests/diag/WaitUntil.h"
 
 using zorvdiag::StartupTrace;
 using zorvdiag::Watchdog;
@@ -137,6 +139,67 @@ TEST_F (WatchdogFixture, StatusEveryPeriodThenAnnouncementThenHeartbeatOrSlowOnl
     EXPECT_EQ (trace->maxGapUs.load(), 0.0f);
 }
 
+namespace
+{
+// After the announcement a period writes a line only when something in it was slow. Each
+// case acts within the period from 20000 to 20100 ms of trace time; the step at 20000 has
+// announced, sent a ping that was answered at once and closed the period before.
+struct SlowCase
+{
+    const char* what;
+    void (*period) (WatchdogFixture&);
+    const char* expected; // the status line, or null for none
+};
+
+void PrintTo (const SlowCase& c, std::ostream* os) { *os << c.what; }
+
+std::string slowCaseName (const ::testing::TestParamInfo<SlowCase>& info) { return caseName (info.param.what); }
+
+class SlowPeriod : public WatchdogFixture, public ::testing::WithParamInterface<SlowCase> {};
+
+// The ping sent at 20010 is answered after `ms`, between two steps of the loop.
+void answerAfter (WatchdogFixture& f, double ms)
+{
+    f.stepAt (20010, false);
+    FakeClock::nowMs = 1000.0 + 20010 + ms;
+    WatchdogFixture::answerPings();
+    f.stepAt (20060);
+}
+}
+
+TEST_P (SlowPeriod, WritesAStatusLineOnlyWhenSomethingWasSlow)
+{
+    stepAt (20000);
+    ASSERT_EQ (texts(), std::vector<std::string> { Watchdog::announcement });
+
+    GetParam().period (*this);
+    stepAt (20100);
+
+    std::vector<std::string> status;
+
+    for (auto& t : texts())
+        if (std::regex_match (t, statusShape))
+            status.push_back (t);
+
+    EXPECT_EQ (status, GetParam().expected != nullptr ? std::vector<std::string> { GetParam().expected } : std::vector<std::string> {});
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Watchdog, SlowPeriod,
+    ::testing::Values (
+        SlowCase { "message thread answered after 45 ms", [] (WatchdogFixture& f) { answerAfter (f, 45.0); },
+                   "SLOW audio_ms 0.000 late 0 gap_ms 0.00 msg_ms 45.0 blocks 0" },
+        SlowCase { "ping still waiting for 90 ms at the end of the period", [] (WatchdogFixture& f) { f.stepAt (20010, false); },
+                   "SLOW audio_ms 0.000 late 0 gap_ms 0.00 msg_ms 90.0 blocks 0" },
+        SlowCase { "block that took more than half its duration",
+                   [] (WatchdogFixture& f) { f.trace->lateBlocks = 1; f.trace->blocks = 3; f.trace->maxProcessUs = 6000.0f; },
+                   "SLOW audio_ms 6.000 late 1 gap_ms 0.00 msg_ms 0.0 blocks 3" },
+        SlowCase { "block that started more than 2 ms late", [] (WatchdogFixture& f) { f.trace->maxGapUs = 2010.0f; },
+                   "SLOW audio_ms 0.000 late 0 gap_ms 2.01 msg_ms 0.0 blocks 0" },
+        SlowCase { "an answer after exactly 20 ms and a block exactly 2 ms late are not slow",
+                   [] (WatchdogFixture& f) { answerAfter (f, 20.0); f.trace->maxGapUs = 2000.0f; }, nullptr }),
+    slowCaseName);
+
 TEST_F (WatchdogFixture, FirstPeriodOfALateStartWritesADashForTheMessageWait)
 {
     stepAt (250);
@@ -145,6 +208,9 @@ TEST_F (WatchdogFixture, FirstPeriodOfALateStartWritesADashForTheMessageWait)
 
 TEST_F (WatchdogFixture, StalledMessageThreadIsReportedAndEndsWhenItAnswers)
 {
+    BlockedThread audio (1); // known, but audio never stalls here: its stack stays out of the report
+    trace->audioThread = audio.threadId();
+
     stepAt (0);
     stepAt (10);
     const auto mainThread = trace->messageThread();
@@ -162,6 +228,7 @@ TEST_F (WatchdogFixture, StalledMessageThreadIsReportedAndEndsWhenItAnswers)
     // The message thread is this test's thread, which the sampler never samples.
     EXPECT_EQ (*(stall + 1), "main (message) thread: 0 snapshot(s), 0 different");
     EXPECT_EQ (textsStartingWith ("STALL 1 over"), std::vector<std::string> { "STALL 1 over (message thread answering again)" });
+    EXPECT_TRUE (textsStartingWith ("audio thread").empty()) << "a message-only stall samples no audio thread";
 }
 
 TEST_F (WatchdogFixture, StalledAudioFeedIsReportedWithTheAudioThreadsStack)
@@ -264,9 +331,7 @@ TEST (WatchdogPing, AnsweredAfterTheTraceIsGoneWritesOnlyIntoItsOwnBlock)
     trace.reset();
     EXPECT_EQ (shared.use_count(), 2) << "the queued ping holds the block";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    EXPECT_EQ (shared.use_count(), 1) << "the ping ran and let go";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return shared.use_count() == 1; })) << "the ping ran and let go";
     EXPECT_FALSE (shared->alive.load());
     EXPECT_EQ (shared->messageThread.load(), 0u) << "a ping for a closed trace writes nothing";
 }

@@ -8,6 +8,7 @@
 #include "diag/StartupTrace.h"
 #include "tests/diag/BlockedThread.h"
 #include "tests/diag/TraceCapture.h"
+#include "tests/diag/WaitUntil.h"
 
 using zorvdiag::StartupTrace;
 
@@ -67,10 +68,7 @@ TEST (WatchdogThread, ClosingDuringAReportLetsTheReportFinishAndEndsWithTheLastL
         trace.lastAudioMs = trace.now();
         ASSERT_TRUE (trace.startWatchdog());
 
-        for (int i = 0; i < 500 && ! sink->inSlowWrite; ++i)
-            juce::Thread::sleep (10);
-
-        ASSERT_TRUE (sink->inSlowWrite.load()) << "an audio stall report was being written";
+        ASSERT_TRUE (waitUntil ([&] { return sink->inSlowWrite.load(); })) << "an audio stall report was being written";
         // The trace closes here, in the middle of that write, past the 2 s a stop may take.
     }
 
@@ -87,48 +85,82 @@ TEST (WatchdogThread, ClosingDuringAReportLetsTheReportFinishAndEndsWithTheLastL
         EXPECT_TRUE (std::regex_match (l, std::regex (R"( *\d+\.\d ms  .*)"))) << l;
 }
 
+namespace
+{
+// Where, from line `from` on, a report shows the message thread in kqTestRecurseThenRead
+// in all four snapshots: the index of its header line, or npos.
+size_t cleanReportOfTheRead (const std::vector<std::string>& texts, size_t from)
+{
+    for (size_t i = from; i < texts.size(); ++i)
+    {
+        if (texts[i] != "main (message) thread: 4 snapshot(s), 1 different")
+            continue;
+
+        for (size_t k = i + 1; k < texts.size() && texts[k].rfind ("    ", 0) == 0; ++k)
+            if (texts[k].find ("kqTestRecurseThenRead") != std::string::npos)
+                return i;
+    }
+
+    return std::string::npos;
+}
+
+std::vector<std::string> textsOf (const std::string& text)
+{
+    std::vector<std::string> texts;
+
+    for (auto& l : TraceCapture::split (text))
+        texts.push_back (textOf (l));
+
+    return texts;
+}
+}
+
 TEST (WatchdogThread, StalledMessageThreadIsSampledByTheRunningWatchdog)
 {
     TraceCapture out;
+    std::atomic<size_t> linesBeforeTheRead { 0 };
 
     {
         StartupTrace trace;
         trace.setLogStream (out.stream());
         ASSERT_TRUE (trace.startWatchdog());
 
-        // Answer pings for a while so that the watchdog learns the message thread...
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-        ASSERT_EQ (trace.messageThread(), zorvos::currentThreadId());
+        // Answer pings until the watchdog has learnt the message thread...
+        const auto self = zorvos::currentThreadId();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return trace.messageThread() == self; }));
 
-        // ...then stop answering, sitting in a recognisable place, and answer again.
+        // ...then stop answering, sitting in a recognisable place, until a report taken while
+        // this thread sat there is written. An earlier, shorter stall may be reported first.
+        int fds[2];
+        ASSERT_EQ (::pipe (fds), 0);
+        std::atomic<bool> sampled { false };
+
+        std::thread release ([&]
         {
-            int fds[2];
-            ASSERT_EQ (::pipe (fds), 0);
-            std::thread release ([&] { juce::Thread::sleep (700); [[maybe_unused]] auto n = ::write (fds[1], "x", 1); });
-            kqTestRecurseThenRead (1, fds[0]);
-            release.join();
-            ::close (fds[0]);
-            ::close (fds[1]);
-        }
+            waitUntilInRead (self, fds[0]);
+            linesBeforeTheRead = TraceCapture::split (out.textWhileRunning (trace)).size();
+            sampled = waitUntil ([&] { return cleanReportOfTheRead (textsOf (out.textWhileRunning (trace)), linesBeforeTheRead) != std::string::npos; });
+            [[maybe_unused]] auto n = ::write (fds[1], "x", 1);
+        });
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        kqTestRecurseThenRead (1, fds[0]);
+        release.join();
+        ::close (fds[0]);
+        ::close (fds[1]);
+        EXPECT_TRUE (sampled.load()) << "no report sampled the stalled thread in time";
     }
 
-    std::vector<std::string> texts;
-    for (auto& l : out.lines())
-        texts.push_back (textOf (l));
-
+    const auto texts = textsOf (out.text());
     std::string all;
     for (auto& t : texts)
         all += t + "\n";
     SCOPED_TRACE (all);
 
-    // Under load an earlier, shorter stall may come first; the one that matters samples the read.
-    const auto header = std::find (texts.begin(), texts.end(), "main (message) thread: 4 snapshot(s), 1 different");
-    ASSERT_NE (header, texts.end());
-    EXPECT_TRUE (std::regex_match (*(header - 1), std::regex (R"(STALL \d+: audio flowing, message thread not answering for \d+ ms\. Snapshots:)")))
-        << *(header - 1);
-    EXPECT_EQ (*(header + 1), "    seen 4x:");
-    EXPECT_TRUE (std::any_of (header, texts.end(), [] (auto& t) { return t.find ("kqTestRecurseThenRead") != std::string::npos; }));
+    const auto header = cleanReportOfTheRead (texts, linesBeforeTheRead);
+    ASSERT_NE (header, std::string::npos);
+    ASSERT_GT (header, 0u);
+    EXPECT_TRUE (std::regex_match (texts[header - 1], std::regex (R"(STALL \d+: audio flowing, message thread not answering for \d+ ms\. Snapshots:)")))
+        << texts[header - 1];
+    EXPECT_EQ (texts[header + 1], "    seen 4x:");
     EXPECT_EQ (texts.back().rfind ("trace end (", 0), 0u);
 }

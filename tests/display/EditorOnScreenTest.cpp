@@ -1,5 +1,6 @@
 // The editor in a real window on an X server: menus, tooltips, focus and keys.
 #include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/SetParameter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 namespace
 {
+using kqtest::EditorProbe;
+
 bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -123,8 +126,7 @@ protected:
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         ASSERT_TRUE (runUntil ([this] { return editor->isShowing(); }));
-        while (! editor->revealed)
-            editor->timerCallback();
+        EditorProbe::reveal (*editor);
         runUntil ([] { return false; }, 100);
     }
 
@@ -154,7 +156,7 @@ protected:
 
 TEST_F (EditorOnScreen, ClickOnTheCanvasGivesTheEditorFocus)
 {
-    editor->tooltipWindow.grabKeyboardFocus();
+    EditorProbe::tooltipWindow (*editor).grabKeyboardFocus();
     ASSERT_NE (juce::Component::getCurrentlyFocusedComponent(), editor.get());
     // A click on the FAST key: keys never take focus themselves.
     const auto at = canvasToWindow ({ 640.0f, 189.0f });
@@ -191,7 +193,22 @@ juce::Component* findOpenMenu (juce::Component* besides)
     return modal != besides && modal != nullptr && modal->isShowing() ? modal : nullptr;
 }
 
-TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
+// Where the lit LED of a menu row would sit, in the menu's own pixels.
+juce::Colour ledSpotOf (const juce::Image& menuImage, const juce::Component& row)
+{
+    const auto centre = row.getBounds().getPosition().toFloat() + juce::Point<float> (16.0f, (float) row.getHeight() / 2.0f);
+    // One pixel right of and below the centre: inside the core, clear of its glint.
+    return menuImage.getPixelAt ((int) centre.x + 1, (int) centre.y + 1);
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
+TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowInThePanelLookAndAppliesTheChoice)
 {
     processor->applyUpPreset (-1);
     const auto at = canvasToWindow ({ 560.0f, 482.0f });
@@ -200,9 +217,22 @@ TEST_F (EditorOnScreen, PresetMenuOpensAtTheWindowAndAppliesTheChoice)
     ASSERT_TRUE (runUntil ([&] { return (menu = findOpenMenu (editor.get())) != nullptr; }));
 
     // It opens under the window and is at least as wide as it.
-    const auto windowArea = editor->presetWindow.getScreenBounds();
+    const auto windowArea = EditorProbe::presetWindow (*editor).getScreenBounds();
     EXPECT_GE (menu->getScreenBounds().getWidth(), windowArea.getWidth());
     EXPECT_NEAR (menu->getScreenX(), windowArea.getX(), 8);
+
+    // The panel's look, not the framework's: dark glass, 26 px rows, and the
+    // ticked DEFAULT row lit by an LED that the other rows don't have.
+    ASSERT_EQ (menu->getNumChildComponents(), 9);
+    for (auto* row : menu->getChildren())
+        EXPECT_EQ (row->getHeight(), 26);
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (3, menu->getHeight() / 2), qm::col::glass2)
+        << image.getPixelAt (3, menu->getHeight() / 2).toDisplayString (true);
+    const auto lit = ledSpotOf (image, *menu->getChildComponent (0));
+    const auto unlit = ledSpotOf (image, *menu->getChildComponent (1));
+    EXPECT_TRUE (nearColour (lit, qm::col::led, 40)) << lit.toDisplayString (true);
+    EXPECT_FALSE (nearColour (unlit, qm::col::led, 120)) << unlit.toDisplayString (true);
 
     // Three steps down: DEFAULT, SNARE BODY, TOMS.
     const auto menuWindow = (::Window) menu->getPeer()->getNativeHandle();
@@ -217,7 +247,7 @@ TEST_F (EditorOnScreen, DismissedMenuChangesNothing)
 {
     processor->applyUpPreset (3);
     const float threshold = parameter ("upThreshold");
-    editor->showPresetMenu();
+    EditorProbe::showPresetMenu (*editor);
     ASSERT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) != nullptr; }));
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runUntil ([&] { return findOpenMenu (editor.get()) == nullptr; }));
@@ -243,12 +273,12 @@ TEST_F (EditorOnScreen, TooltipShowsInsideTheWindowAtWindowScale)
         x.moveTo (window(), cabinet.x, cabinet.y);
         runUntil ([] { return false; }, 200);
         x.moveTo (window(), learn.x, learn.y);
-        shown = runUntil ([this] { return editor->tooltipWindow.isVisible(); }, 2000);
+        shown = runUntil ([this] { return EditorProbe::tooltipWindow (*editor).isVisible(); }, 2000);
     }
     ASSERT_TRUE (shown);
-    EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
-    EXPECT_TRUE (editor->getLocalBounds().contains (editor->tooltipWindow.getBounds()));
+    EXPECT_EQ (EditorProbe::tooltipWindow (*editor).getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (EditorProbe::tooltipWindow (*editor).getBounds()));
     // The tip is laid out at the window's own scale, not the doubled canvas.
-    EXPECT_LT (editor->tooltipWindow.getHeight(), 80);
+    EXPECT_LT (EditorProbe::tooltipWindow (*editor).getHeight(), 80);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The parameters as a DAW sees them through the built VST3 and LV2.
 #include "BuiltPlugin.h"
+#include "tests/support/CaseName.h"
 
 #include <ostream>
 
@@ -153,7 +154,7 @@ TEST_P (TypedIntoVst3, ReadsTheTextAndShowsTheStoredValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, TypedIntoVst3, ::testing::ValuesIn (typedIntoVst3),
-                          [] (const auto& info) { return std::string (info.param.id) + "_" + std::to_string (info.index); });
+                          [] (const auto& info) { return kqtest::caseName (::testing::PrintToString (info.param)); });
 
 // LV2 hosts set and show plain values, spread linearly over each range whatever the plug-in's skew.
 struct PlainValue

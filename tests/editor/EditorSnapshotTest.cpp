@@ -2,6 +2,8 @@
 #include "editor/PluginEditor.h"
 #include "tests/editor/MeterFeed.h"
 #include "tests/editor/NeedleProbe.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,17 @@
 
 namespace
 {
-class EditorSnapshot : public ::testing::TestWithParam<int>
+using kqtest::EditorProbe;
+
+struct ScaleCase
+{
+    const char* what;
+    int width;
+};
+
+void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.what; }
+
+class EditorSnapshot : public ::testing::TestWithParam<ScaleCase>
 {
 protected:
     void SetUp() override
@@ -18,10 +30,10 @@ protected:
         processor = std::make_unique<PX04AudioProcessor>();
         waitForWarmFonts();
         editor.reset (static_cast<PX04AudioProcessorEditor*> (processor->createEditor()));
-        editor->setSize (GetParam(), GetParam() * 540 / 760);
-        editor->timerCallback();
-        ASSERT_TRUE (editor->revealed);
-        scale = (float) GetParam() / 760.0f;
+        editor->setSize (GetParam().width, GetParam().width * 540 / 760);
+        EditorProbe::tick (*editor);
+        ASSERT_TRUE (EditorProbe::revealed (*editor));
+        scale = (float) GetParam().width / 760.0f;
     }
 
     void TearDown() override
@@ -83,8 +95,8 @@ TEST_P (EditorSnapshot, PanelAtRest)
     expectNear (at (380.0f, 398.0f), juce::Colour (0xff252523), 3, "ladder segment 0 off");
     expectNear (at (380.0f, 242.0f), juce::Colour (0xff271717), 3, "ladder segment 11 off");
 
-    EXPECT_NEAR (needleAngle (editor->vuWindow), -0.8f, 0.02f);
-    EXPECT_NEAR (needleAngle (editor->liftWindow), -0.8f, 0.02f);
+    EXPECT_NEAR (needleAngle (EditorProbe::vuWindow (*editor)), -0.8f, 0.02f);
+    EXPECT_NEAR (needleAngle (EditorProbe::liftWindow (*editor)), -0.8f, 0.02f);
 }
 
 TEST_P (EditorSnapshot, MetersWithSignal)
@@ -92,7 +104,7 @@ TEST_P (EditorSnapshot, MetersWithSignal)
     for (int i = 0; i < 150; ++i)
     {
         feed (-20.0f, -21.0f, 5.0f);
-        editor->timerCallback();
+        EditorProbe::tick (*editor);
     }
     snapshot();
 
@@ -104,9 +116,12 @@ TEST_P (EditorSnapshot, MetersWithSignal)
     expectNear (at (380.0f, segmentCentreY (7)), juce::Colour (0xff252523), 3, "ladder segment 7 off");
 
     // RMS 3 dB above -21 dBFS reads -18 dBFS: 0 VU. A lift of 5 dB points straight up.
-    EXPECT_NEAR (needleAngle (editor->vuWindow), 0.2971f, 0.02f);
-    EXPECT_NEAR (needleAngle (editor->liftWindow), 0.0f, 0.02f);
+    EXPECT_NEAR (needleAngle (EditorProbe::vuWindow (*editor)), 0.2971f, 0.02f);
+    EXPECT_NEAR (needleAngle (EditorProbe::liftWindow (*editor)), 0.0f, 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, EditorSnapshot, ::testing::Values (760, 1140));
+INSTANTIATE_TEST_SUITE_P (Scales, EditorSnapshot,
+                          ::testing::Values (ScaleCase { "at 1x, 760 pixels wide", 760 },
+                                             ScaleCase { "at 1.5x, 1140 pixels wide", 1140 }),
+                          kqtest::NamedByWhat {});
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "diag/StartupTrace.h"
 #include "tests/editor/MeterFeed.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EditorProbe.h"
 #include "tests/support/SetParameter.h"
 #include "tests/support/WarmFonts.h"
 
@@ -12,6 +14,8 @@
 
 namespace
 {
+using kqtest::EditorProbe;
+
 void pumpMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -43,14 +47,10 @@ protected:
     {
         open();
         tick();
-        ASSERT_TRUE (editor->revealed);
+        ASSERT_TRUE (EditorProbe::revealed (*editor));
     }
 
-    void tick (int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            editor->timerCallback();
-    }
+    void tick (int n = 1) { EditorProbe::tick (*editor, n); }
 
     // One tick's worth of metering: peaks in dBFS and a steady RMS level of the output.
     void feed (float inputPeakDb, float outputPeakDb, float outputRmsDb = -200.0f, float liftDb = 0.0f)
@@ -76,10 +76,10 @@ protected:
 TEST_F (EditorTest, RevealsOnTheFirstTickOnceTheFontsAreWarm)
 {
     open();
-    EXPECT_FALSE (editor->content.isVisible());
+    EXPECT_FALSE (EditorProbe::content (*editor).isVisible());
     tick();
-    EXPECT_TRUE (editor->revealed);
-    EXPECT_TRUE (editor->content.isVisible());
+    EXPECT_TRUE (EditorProbe::revealed (*editor));
+    EXPECT_TRUE (EditorProbe::content (*editor).isVisible());
 }
 
 TEST_F (EditorTest, RevealsAfterNinetyTicksWhenTheFontsStayCold)
@@ -89,9 +89,9 @@ TEST_F (EditorTest, RevealsAfterNinetyTicksWhenTheFontsStayCold)
     processor->startupTrace->setLogStream (std::unique_ptr<juce::OutputStream> (log));
     open();
     tick (89);
-    const bool hiddenBefore = ! editor->revealed && ! editor->content.isVisible();
+    const bool hiddenBefore = ! EditorProbe::revealed (*editor) && ! EditorProbe::content (*editor).isVisible();
     tick();
-    const bool shownAfter = editor->revealed && editor->content.isVisible();
+    const bool shownAfter = EditorProbe::revealed (*editor) && EditorProbe::content (*editor).isVisible();
     fontWarmState.store (2);
     EXPECT_TRUE (hiddenBefore);
     EXPECT_TRUE (shownAfter);
@@ -104,7 +104,7 @@ TEST_F (EditorTest, HiddenTicksLeaveTheMetersAlone)
     open();
     feed (-6.0f, -6.0f);
     tick();
-    const float shown = editor->inputPeakShownDb;
+    const float shown = EditorProbe::inputPeakShownDb (*editor);
     const float taken = processor->inputPeakDb.load();
     fontWarmState.store (2);
     EXPECT_FLOAT_EQ (shown, -120.0f);
@@ -145,8 +145,11 @@ TEST_F (EditorTest, TraceTellsTheEditorsLifeInOrder)
 //==============================================================================
 struct WidthCase
 {
+    const char* what;
     int saved, width, height;
 };
+
+void PrintTo (const WidthCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorWidth : public EditorTest, public ::testing::WithParamInterface<WidthCase> {};
 
@@ -157,21 +160,26 @@ TEST_P (EditorWidth, OpensAtTheSavedWidthWithinLimits)
     EXPECT_EQ (editor->getWidth(), tc.width);
     EXPECT_EQ (editor->getHeight(), tc.height);
     EXPECT_EQ (processor->uiWidth.load(), tc.width);
-    EXPECT_FLOAT_EQ (editor->content.getTransform().mat00, (float) tc.width / 760.0f);
+    EXPECT_FLOAT_EQ (EditorProbe::content (*editor).getTransform().mat00, (float) tc.width / 760.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (SavedWidths, EditorWidth,
-                          ::testing::Values (WidthCase { 0, 760, 540 }, WidthCase { -5, 760, 540 },
-                                             WidthCase { 300, 570, 405 }, WidthCase { 5000, 1520, 1080 },
-                                             WidthCase { 1000, 1000, 711 }, WidthCase { 589, 589, 418 }));
+INSTANTIATE_TEST_SUITE_P (
+    SavedWidths, EditorWidth,
+    ::testing::Values (WidthCase { "no saved width opens at 760 x 540", 0, 760, 540 },
+                       WidthCase { "a negative saved width opens at 760 x 540", -5, 760, 540 },
+                       WidthCase { "300 opens at the smallest size, 570 x 405", 300, 570, 405 },
+                       WidthCase { "5000 opens at the largest size, 1520 x 1080", 5000, 1520, 1080 },
+                       WidthCase { "1000 opens at 1000 x 711, the height rounded", 1000, 1000, 711 },
+                       WidthCase { "589 opens at 589 x 418, half a pixel to the even neighbour", 589, 589, 418 }),
+    kqtest::NamedByWhat {});
 
 TEST_F (EditorTest, ResizeScalesTheCanvasAndRemembersTheWidth)
 {
     open();
     editor->setSize (1000, 711);
     EXPECT_EQ (processor->uiWidth.load(), 1000);
-    const auto knob = editor->upKnobs[PX04AudioProcessorEditor::upThresholdKnob].getBounds().toFloat();
-    const auto onScreen = knob.transformedBy (editor->content.getTransform());
+    const auto knob = EditorProbe::upKnob (*editor, PX04AudioProcessorEditor::upThresholdKnob).getBounds().toFloat();
+    const auto onScreen = knob.transformedBy (EditorProbe::content (*editor).getTransform());
     EXPECT_NEAR (onScreen.getX(), 29.0f * 1000.0f / 760.0f, 1.0e-3f);
     EXPECT_NEAR (onScreen.getRight(), 95.0f * 1000.0f / 760.0f, 1.0e-3f);
 }
@@ -182,23 +190,23 @@ TEST_F (EditorTest, LayoutPlacesTheBottomUpPanel)
     open();
     using E = PX04AudioProcessorEditor;
     const std::pair<juce::Component*, juce::Rectangle<int>> placed[] = {
-        { &editor->upKnobs[E::upThresholdKnob], { 29, 50, 66, 83 } },
-        { &editor->upKnobs[E::upFloorKnob], { 113, 50, 66, 83 } },
-        { &editor->upKnobs[E::upRangeKnob], { 197, 50, 66, 83 } },
-        { &editor->upKnobs[E::upMixKnob], { 282, 52, 64, 79 } },
-        { &editor->upKnobs[E::upHpfKnob], { 414, 52, 64, 79 } },
-        { &editor->upKnobs[E::upFocusKnob], { 494, 46, 72, 91 } },
-        { &editor->topDownKnobs[E::inputKnob], { 581, 50, 66, 83 } },
-        { &editor->topDownKnobs[E::outputKnob], { 665, 50, 66, 83 } },
-        { &editor->compressorToggle, { 30, 178, 84, 22 } },
-        { &editor->learnKey, { 118, 178, 84, 22 } },
-        { &editor->characterSelector, { 216, 178, 162, 22 } },
-        { &editor->ratioKeys[3], { 557, 178, 52, 22 } },
-        { &editor->fastKey, { 620, 178, 54, 22 } },
-        { &editor->autoKey, { 676, 178, 54, 22 } },
-        { &editor->prevKey, { 430, 470, 28, 24 } },
-        { &editor->presetWindow, { 464, 470, 232, 24 } },
-        { &editor->nextKey, { 702, 470, 28, 24 } },
+        { &EditorProbe::upKnob (*editor, E::upThresholdKnob), { 29, 50, 66, 83 } },
+        { &EditorProbe::upKnob (*editor, E::upFloorKnob), { 113, 50, 66, 83 } },
+        { &EditorProbe::upKnob (*editor, E::upRangeKnob), { 197, 50, 66, 83 } },
+        { &EditorProbe::upKnob (*editor, E::upMixKnob), { 282, 52, 64, 79 } },
+        { &EditorProbe::upKnob (*editor, E::upHpfKnob), { 414, 52, 64, 79 } },
+        { &EditorProbe::upKnob (*editor, E::upFocusKnob), { 494, 46, 72, 91 } },
+        { &EditorProbe::topDownKnob (*editor, E::inputKnob), { 581, 50, 66, 83 } },
+        { &EditorProbe::topDownKnob (*editor, E::outputKnob), { 665, 50, 66, 83 } },
+        { &EditorProbe::compressorToggle (*editor), { 30, 178, 84, 22 } },
+        { &EditorProbe::learnKey (*editor), { 118, 178, 84, 22 } },
+        { &EditorProbe::characterSelector (*editor), { 216, 178, 162, 22 } },
+        { &EditorProbe::ratioKey (*editor, 3), { 557, 178, 52, 22 } },
+        { &EditorProbe::fastKey (*editor), { 620, 178, 54, 22 } },
+        { &EditorProbe::autoKey (*editor), { 676, 178, 54, 22 } },
+        { &EditorProbe::prevKey (*editor), { 430, 470, 28, 24 } },
+        { &EditorProbe::presetWindow (*editor), { 464, 470, 232, 24 } },
+        { &EditorProbe::nextKey (*editor), { 702, 470, 28, 24 } },
     };
     for (int run = 0; run < 2; ++run)
     {
@@ -206,23 +214,23 @@ TEST_F (EditorTest, LayoutPlacesTheBottomUpPanel)
         {
             EXPECT_EQ (c->getBounds(), bounds) << c->getTitle() << c->getName();
             EXPECT_TRUE (c->isVisible());
-            EXPECT_EQ (c->getParentComponent(), &editor->content);
+            EXPECT_EQ (c->getParentComponent(), &EditorProbe::content (*editor));
         }
-        editor->layout();
+        EditorProbe::layout (*editor);
     }
 
     for (juce::Component* hidden :
-         { (juce::Component*) &editor->topDownKnobs[E::attackKnob], (juce::Component*) &editor->topDownKnobs[E::weightKnob],
-           (juce::Component*) &editor->upKnobs[E::upRatioKnob], (juce::Component*) &editor->upKnobs[E::upReleaseKnob],
-           (juce::Component*) &editor->ratioSelector, (juce::Component*) &editor->gainModeSelector,
-           (juce::Component*) &editor->linkGlyph, (juce::Component*) &editor->harmonicPrint,
-           (juce::Component*) &editor->topDownKey, (juce::Component*) &editor->bottomUpKey })
+         { (juce::Component*) &EditorProbe::topDownKnob (*editor, E::attackKnob), (juce::Component*) &EditorProbe::topDownKnob (*editor, E::weightKnob),
+           (juce::Component*) &EditorProbe::upKnob (*editor, E::upRatioKnob), (juce::Component*) &EditorProbe::upKnob (*editor, E::upReleaseKnob),
+           (juce::Component*) &EditorProbe::ratioSelector (*editor), (juce::Component*) &EditorProbe::gainModeSelector (*editor),
+           (juce::Component*) &EditorProbe::linkGlyph (*editor), (juce::Component*) &EditorProbe::harmonicPrint (*editor),
+           (juce::Component*) &EditorProbe::topDownKey (*editor), (juce::Component*) &EditorProbe::bottomUpKey (*editor) })
         EXPECT_FALSE (hidden->isVisible());
-    for (juce::Component* offCanvas : { (juce::Component*) &editor->outKey, (juce::Component*) &editor->inKey,
-                                        (juce::Component*) &editor->layerSelector, (juce::Component*) &editor->display })
+    for (juce::Component* offCanvas : { (juce::Component*) &EditorProbe::outKey (*editor), (juce::Component*) &EditorProbe::inKey (*editor),
+                                        (juce::Component*) &EditorProbe::layerSelector (*editor), (juce::Component*) &EditorProbe::display (*editor) })
         EXPECT_EQ (offCanvas->getParentComponent(), nullptr);
 
-    auto& focus = editor->upKnobs[E::upFocusKnob];
+    auto& focus = EditorProbe::upKnob (*editor, E::upFocusKnob);
     EXPECT_EQ ((int) focus.getProperties()["dia"], 62);
     EXPECT_EQ ((int) focus.getProperties()["cy"], 80);
 }
@@ -252,15 +260,15 @@ TEST_F (EditorTest, PeaksFallSixTenthsOfADecibelATickAndHoldForNinetyTicks)
     {
         feed (-60.0f, -60.0f);
         tick();
-        ASSERT_NEAR (editor->inputPeakShownDb, std::max (-6.0f - 0.6f * (float) k, -60.0f), 1.0e-3f) << k;
-        ASSERT_FLOAT_EQ (editor->inputPeakHoldDb, -6.0f) << k;
+        ASSERT_NEAR (EditorProbe::inputPeakShownDb (*editor), std::max (-6.0f - 0.6f * (float) k, -60.0f), 1.0e-3f) << k;
+        ASSERT_FLOAT_EQ (EditorProbe::inputPeakHoldDb (*editor), -6.0f) << k;
     }
-    EXPECT_NEAR (editor->inputPeakShownDb, -60.0f, 1.0e-3f);
+    EXPECT_NEAR (EditorProbe::inputPeakShownDb (*editor), -60.0f, 1.0e-3f);
     for (int k = 1; k <= 4; ++k)
     {
         feed (-60.0f, -60.0f);
         tick();
-        EXPECT_FLOAT_EQ (editor->inputPeakHoldDb, -6.0f - 0.5f * (float) k);
+        EXPECT_FLOAT_EQ (EditorProbe::inputPeakHoldDb (*editor), -6.0f - 0.5f * (float) k);
     }
 }
 
@@ -268,23 +276,23 @@ TEST_F (EditorTest, RightHandNeedleReadsRmsAgainstMinus18)
 {
     openRevealed();
     // A sine whose peaks are at -18 dBFS has a mean square 3 dB below.
-    const float before = editor->vuShown;
+    const float before = EditorProbe::vuShown (*editor);
     feed (-18.0f, -18.0f, -18.0f - 3.0103f);
     tick();
-    EXPECT_NEAR (editor->vuShown, before - before * 0.23f, 0.01f); // 23 % of the way per tick
+    EXPECT_NEAR (EditorProbe::vuShown (*editor), before - before * 0.23f, 0.01f); // 23 % of the way per tick
     for (int i = 0; i < 120; ++i)
     {
         feed (-18.0f, -18.0f, -18.0f - 3.0103f);
         tick();
     }
-    EXPECT_NEAR (editor->vuShown, 0.0f, 0.01f);
+    EXPECT_NEAR (EditorProbe::vuShown (*editor), 0.0f, 0.01f);
 
     for (int i = 0; i < 120; ++i)
     {
         feed (-1.5f, -1.5f, -3.0103f);
         tick();
     }
-    EXPECT_NEAR (editor->vuShown, 6.0f, 0.01f); // full scale pins at +6
+    EXPECT_NEAR (EditorProbe::vuShown (*editor), 6.0f, 0.01f); // full scale pins at +6
 
     // 90 silent ticks: no audio present, the needle goes to rest and the ladder goes dark.
     for (int i = 0; i < 90; ++i)
@@ -292,10 +300,10 @@ TEST_F (EditorTest, RightHandNeedleReadsRmsAgainstMinus18)
         feed (-80.0f, -80.0f);
         tick();
     }
-    EXPECT_FALSE (editor->display.audioPresent);
-    EXPECT_EQ (editor->ladderSegments(), std::make_pair (0, 0));
+    EXPECT_FALSE (EditorProbe::display (*editor).audioPresent);
+    EXPECT_EQ (EditorProbe::ladderSegments (*editor), std::make_pair (0, 0));
     tick (150);
-    EXPECT_NEAR (editor->vuShown, -24.0f, 0.01f);
+    EXPECT_NEAR (EditorProbe::vuShown (*editor), -24.0f, 0.01f);
 }
 
 TEST_F (EditorTest, OutputPeaksLightThePeakLightForThirtyTicks)
@@ -303,19 +311,19 @@ TEST_F (EditorTest, OutputPeaksLightThePeakLightForThirtyTicks)
     openRevealed();
     feed (0.0f, -10.0f, -20.0f);
     tick();
-    EXPECT_EQ (editor->vuPeakTicks, 0) << "input peaks don't light the output meter";
+    EXPECT_EQ (EditorProbe::vuPeakTicks (*editor), 0) << "input peaks don't light the output meter";
     feed (-3.0f, -0.5f, -20.0f);
     tick();
-    EXPECT_EQ (editor->vuPeakTicks, 30);
+    EXPECT_EQ (EditorProbe::vuPeakTicks (*editor), 30);
     for (int i = 0; i < 29; ++i)
     {
         feed (-30.0f, -30.0f, -40.0f);
         tick();
     }
-    EXPECT_TRUE (editor->vuNeedleState().peakLit);
+    EXPECT_TRUE (EditorProbe::vuNeedleState (*editor).peakLit);
     feed (-30.0f, -30.0f, -40.0f);
     tick();
-    EXPECT_FALSE (editor->vuNeedleState().peakLit);
+    EXPECT_FALSE (EditorProbe::vuNeedleState (*editor).peakLit);
 }
 
 TEST_F (EditorTest, LiftNeedleRisesFastAndRestsWithTheCompressorOut)
@@ -323,29 +331,29 @@ TEST_F (EditorTest, LiftNeedleRisesFastAndRestsWithTheCompressorOut)
     openRevealed();
     feed (-20.0f, -20.0f, -30.0f, 18.0f);
     tick();
-    EXPECT_NEAR (editor->liftSmoothedDb, 18.0f * 0.55f, 1.0e-4f);
-    EXPECT_NEAR (editor->liftShownDb, 18.0f * 0.55f * 0.23f, 1.0e-4f);
+    EXPECT_NEAR (EditorProbe::liftSmoothedDb (*editor), 18.0f * 0.55f, 1.0e-4f);
+    EXPECT_NEAR (EditorProbe::liftShownDb (*editor), 18.0f * 0.55f * 0.23f, 1.0e-4f);
     feed (-20.0f, -20.0f, -30.0f, 18.0f);
     tick();
     feed (-20.0f, -20.0f, -30.0f, 18.0f);
     tick();
-    EXPECT_GT (editor->liftSmoothedDb, 15.0f);
-    EXPECT_EQ (editor->liftPeakTicks, 30);
-    EXPECT_TRUE (editor->liftNeedleState().peakLit);
+    EXPECT_GT (EditorProbe::liftSmoothedDb (*editor), 15.0f);
+    EXPECT_EQ (EditorProbe::liftPeakTicks (*editor), 30);
+    EXPECT_TRUE (EditorProbe::liftNeedleState (*editor).peakLit);
 
     setParameter ("compress", 0.0f);
-    const float before = editor->liftShownDb;
+    const float before = EditorProbe::liftShownDb (*editor);
     feed (-20.0f, -20.0f, -30.0f, 18.0f);
     tick();
-    EXPECT_NEAR (editor->liftShownDb, before * 0.77f, 1.0e-4f);
-    EXPECT_FALSE (editor->liftNeedleState().peakLit);
-    EXPECT_FLOAT_EQ (editor->liftNeedleState().opacity, 0.5f);
+    EXPECT_NEAR (EditorProbe::liftShownDb (*editor), before * 0.77f, 1.0e-4f);
+    EXPECT_FALSE (EditorProbe::liftNeedleState (*editor).peakLit);
+    EXPECT_FLOAT_EQ (EditorProbe::liftNeedleState (*editor).opacity, 0.5f);
     tick (5);
-    EXPECT_NEAR (editor->upKnobs[PX04AudioProcessorEditor::upRangeKnob].getAlpha(), 0.25f, 0.005f);
-    EXPECT_TRUE (editor->ratioSelector.dimmed);
+    EXPECT_NEAR (EditorProbe::upKnob (*editor, PX04AudioProcessorEditor::upRangeKnob).getAlpha(), 0.25f, 0.005f);
+    EXPECT_TRUE (EditorProbe::ratioSelector (*editor).dimmed);
     setParameter ("compress", 1.0f);
     tick (5);
-    EXPECT_FLOAT_EQ (editor->upKnobs[PX04AudioProcessorEditor::upRangeKnob].getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (EditorProbe::upKnob (*editor, PX04AudioProcessorEditor::upRangeKnob).getAlpha(), 1.0f);
 }
 
 TEST_F (EditorTest, LadderLightsSegmentsAndTheHold)
@@ -362,9 +370,8 @@ TEST_F (EditorTest, LadderLightsSegmentsAndTheHold)
     tick(); // audio present
     for (const auto& c : cases)
     {
-        editor->inputPeakShownDb = c.shown;
-        editor->inputPeakHoldDb = c.hold;
-        EXPECT_EQ (editor->ladderSegments(), std::make_pair (c.lit, c.holdSegment)) << c.shown << " " << c.hold;
+        EditorProbe::setInputPeaks (*editor, c.shown, c.hold);
+        EXPECT_EQ (EditorProbe::ladderSegments (*editor), std::make_pair (c.lit, c.holdSegment)) << c.shown << " " << c.hold;
     }
 }
 
@@ -372,18 +379,18 @@ TEST_F (EditorTest, QuietTicksRepaintNothing)
 {
     openRevealed();
     tick (200);
-    EXPECT_TRUE (editor->lastTickRepaint.isEmpty());
+    EXPECT_TRUE (EditorProbe::lastTickRepaint (*editor).isEmpty());
 
     // A moving needle repaints a strip of its own glass, not the whole window.
     // (The input stays below the ladder's lowest segment.)
-    for (int i = 0; i < 2 && editor->lastTickRepaint.isEmpty(); ++i)
+    for (int i = 0; i < 2 && EditorProbe::lastTickRepaint (*editor).isEmpty(); ++i)
     {
         feed (-60.0f, -18.0f, -21.0f);
         tick();
     }
-    ASSERT_FALSE (editor->lastTickRepaint.isEmpty());
-    const auto area = editor->lastTickRepaint.getBounds();
-    EXPECT_TRUE (editor->vuWindow.toNearestInt().contains (area));
+    ASSERT_FALSE (EditorProbe::lastTickRepaint (*editor).isEmpty());
+    const auto area = EditorProbe::lastTickRepaint (*editor).getBounds();
+    EXPECT_TRUE (EditorProbe::vuWindow (*editor).toNearestInt().contains (area));
     EXPECT_LT (area.getWidth() * area.getHeight(), 300 * 188 / 2);
 }
 
@@ -434,23 +441,23 @@ TEST_F (EditorTest, PrevAndNextStepThroughNinePositionsWithWrapAround)
 {
     openRevealed();
     ASSERT_EQ (processor->upPreset.load(), -1);
-    EXPECT_EQ (editor->presetWindow.nameFunction(), "Default");
+    EXPECT_EQ (EditorProbe::presetWindow (*editor).nameFunction(), "Default");
 
     for (int step = 1; step <= 9; ++step)
     {
-        click (editor->nextKey);
+        click (EditorProbe::nextKey (*editor));
         const int position = step < 9 ? step - 1 : -1;
         ASSERT_EQ (processor->upPreset.load(), position) << step;
         const juce::String name = position < 0 ? juce::String ("Default")
                                                : juce::String (PX04AudioProcessor::upPresets[(size_t) position].name);
-        EXPECT_EQ (editor->presetWindow.nameFunction(), name);
+        EXPECT_EQ (EditorProbe::presetWindow (*editor).nameFunction(), name);
     }
 
-    click (editor->prevKey);
+    click (EditorProbe::prevKey (*editor));
     EXPECT_EQ (processor->upPreset.load(), 7);
-    EXPECT_EQ (editor->presetWindow.nameFunction(), "Drum Bus Parallel");
+    EXPECT_EQ (EditorProbe::presetWindow (*editor).nameFunction(), "Drum Bus Parallel");
     for (int step = 0; step < 8; ++step)
-        click (editor->prevKey);
+        click (EditorProbe::prevKey (*editor));
     EXPECT_EQ (processor->upPreset.load(), -1);
 }
 
@@ -460,8 +467,8 @@ TEST_F (EditorTest, HostProgramChangeReachesThePresetWindowWithinTwoTicks)
     tick (2);
     processor->setCurrentProgram (4);
     tick (2);
-    EXPECT_EQ (editor->shownProgram, 4);
-    EXPECT_EQ (editor->presetWindow.nameFunction(), PX04AudioProcessor::upPresets[3].name);
+    EXPECT_EQ (EditorProbe::shownProgram (*editor), 4);
+    EXPECT_EQ (EditorProbe::presetWindow (*editor).nameFunction(), PX04AudioProcessor::upPresets[3].name);
 }
 
 //==============================================================================
@@ -474,7 +481,7 @@ TEST_F (EditorTest, RatioKeyNearestToTheRatioIsLit)
     {
         setParameter ("upRatio", ratio);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (editor->ratioKeys[(size_t) i].isLit(), i == key) << ratio << " key " << i;
+            EXPECT_EQ (EditorProbe::ratioKey (*editor, i).isLit(), i == key) << ratio << " key " << i;
     }
 }
 
@@ -483,26 +490,26 @@ TEST_F (EditorTest, KeysSetTheirParametersInGestures)
     openRevealed();
     for (int i = 0; i < 4; ++i)
     {
-        click (editor->ratioKeys[(size_t) i]);
+        click (EditorProbe::ratioKey (*editor, i));
         EXPECT_FLOAT_EQ (parameter ("upRatio"), PX04AudioProcessorEditor::upRatioValues[i]);
     }
-    click (editor->fastKey);
+    click (EditorProbe::fastKey (*editor));
     EXPECT_FLOAT_EQ (parameter ("upRelease"), 150.0f);
-    EXPECT_TRUE (editor->fastKey.isLit());
-    EXPECT_FALSE (editor->autoKey.isLit());
-    click (editor->autoKey);
+    EXPECT_TRUE (EditorProbe::fastKey (*editor).isLit());
+    EXPECT_FALSE (EditorProbe::autoKey (*editor).isLit());
+    click (EditorProbe::autoKey (*editor));
     EXPECT_FLOAT_EQ (parameter ("upRelease"), 1000.0f);
-    EXPECT_TRUE (editor->autoKey.isLit());
+    EXPECT_TRUE (EditorProbe::autoKey (*editor).isLit());
 
     // The AUTO click is one undo step.
     pumpMessages();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_FLOAT_EQ (parameter ("upRelease"), 150.0f);
 
-    EXPECT_FALSE (editor->learnKey.isLit());
-    click (editor->learnKey);
+    EXPECT_FALSE (EditorProbe::learnKey (*editor).isLit());
+    click (EditorProbe::learnKey (*editor));
     EXPECT_TRUE (processor->learnRequest.load());
-    EXPECT_TRUE (editor->learnKey.isLit());
+    EXPECT_TRUE (EditorProbe::learnKey (*editor).isLit());
 }
 
 TEST_F (EditorTest, HiddenTopDownResetRestoresDefaultsButNotTheLatency)
@@ -512,7 +519,7 @@ TEST_F (EditorTest, HiddenTopDownResetRestoresDefaultsButNotTheLatency)
     setParameter ("upRange", 14.0f);
     setParameter ("bypass", 1.0f);
     processor->applyUpPreset (2);
-    editor->topDownKey.onClick();
+    EditorProbe::topDownKey (*editor).onClick();
     auto* range = processor->parameterTree.getParameter ("upRange");
     EXPECT_FLOAT_EQ (range->getValue(), range->getDefaultValue());
     EXPECT_FLOAT_EQ (parameter ("bypass"), 1.0f);
@@ -524,7 +531,7 @@ TEST_F (EditorTest, ClosingDuringAKnobDragEndsItsGesture)
 {
     openRevealed();
     pumpMessages();
-    auto& knob = editor->upKnobs[PX04AudioProcessorEditor::upRangeKnob];
+    auto& knob = EditorProbe::upKnob (*editor, PX04AudioProcessorEditor::upRangeKnob);
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 30.0f },
                                   juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob,
@@ -552,6 +559,8 @@ struct ChordCase
     bool undoes; // the last change is taken back (a redo has nothing to redo here)
 };
 
+void PrintTo (const ChordCase& c, std::ostream* os) { *os << c.what; }
+
 class UndoChord : public EditorTest, public ::testing::WithParamInterface<ChordCase> {};
 
 TEST_P (UndoChord, OnlyTheUndoChordsAreConsumed)
@@ -576,7 +585,8 @@ INSTANTIATE_TEST_SUITE_P (Chords, UndoChord,
                                              ChordCase { "Ctrl+Alt+Z is not ours", 'z', ctrl | alt, false, false },
                                              ChordCase { "Ctrl+Y is not ours", 'y', ctrl, false, false },
                                              ChordCase { "plain Z is not ours", 'z', 0, false, false },
-                                             ChordCase { "Shift+Z is not ours", 'Z', shift, false, false }));
+                                             ChordCase { "Shift+Z is not ours", 'Z', shift, false, false }),
+                          kqtest::NamedByWhat {});
 
 TEST_F (EditorTest, UndoCommitsAGestureWhoseCommitHasNotRunYet)
 {

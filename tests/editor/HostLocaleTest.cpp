@@ -1,6 +1,7 @@
 // The process locale belongs to the host: laying out and painting our text must leave it alone.
 #include "editor/PluginEditor.h"
 
+#include "tests/support/EditorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST (HostLocale, StaysCAfterAnEditorIsCreatedAndPainted)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        static_cast<PX04AudioProcessorEditor&> (*editor).timerCallback();
+        kqtest::EditorProbe::tick (static_cast<PX04AudioProcessorEditor&> (*editor));
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_FALSE (image.isNull());
         processor->editorBeingDeleted (editor.get());

@@ -1,4 +1,5 @@
 #include "editor/LearnEvaluation.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ struct LearnCase
     Histogram counts;
     float threshold, floor;
 };
+
+void PrintTo (const LearnCase& c, std::ostream* os) { *os << c.what; }
 
 class LearnEvaluation : public ::testing::TestWithParam<LearnCase> {};
 
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P (
         LearnCase { "levels piled at the top count as a noise floor",
                     makeHistogram ({ { 92, 92, 300 } }), -12.0f, -24.0f },
         LearnCase { "top pile with no quiet bin above it",
-                    makeHistogram ({ { 93, 95, 300 } }), -12.0f, -24.0f }));
+                    makeHistogram ({ { 93, 95, 300 } }), -12.0f, -24.0f }),
+    kqtest::NamedByWhat {});
 
 TEST (LearnEvaluationLimits, TooFewCountsChangeNothing)
 {

@@ -1,5 +1,6 @@
 #include "editor/NeedleMeters.h"
 #include "tests/editor/NeedleProbe.h"
+#include "tests/support/CaseName.h"
 
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -18,6 +19,8 @@ struct MeterCase
     float value;
     float angle;
 };
+
+void PrintTo (const MeterCase& c, std::ostream* os) { *os << c.what; }
 
 // Renders one meter window on a dark room and finds the needle on a circle
 // around the pivot, inside the travel of the needle.
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P (
                        MeterCase { "5 dB of lift points straight up", true, 5.0f, 0.0f },
                        MeterCase { "20 dB of lift is the right end", true, 20.0f, 0.8f },
                        MeterCase { "lift beyond the scale stops at its end", true, 35.0f, 0.8f },
-                       MeterCase { "negative lift stops at the left end", true, -3.0f, -0.8f }));
+                       MeterCase { "negative lift stops at the left end", true, -3.0f, -0.8f }),
+    kqtest::NamedByWhat {});
 
 TEST_F (NeedleMeterRender, PeakLightShowsOnlyWhenLit)
 {

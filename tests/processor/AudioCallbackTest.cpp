@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorHarness.h"
+#include "processor/engine/RunGrid.h"
 
 #include <limits>
+
+using kqtest::ProcessorProbe;
 
 namespace
 {
@@ -44,19 +47,19 @@ TEST (AudioCallback, GridPositionCarriesAcrossCallbacks)
     for (const int position : expected)
     {
         h.process (buffer);
-        EXPECT_EQ (h.p.runPosition, position);
+        EXPECT_EQ (ProcessorProbe::runPosition (h.p), position);
     }
     // Empty blocks and buffers without channels change nothing.
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 64);
     h.process (empty);
     h.process (noChannels);
-    EXPECT_EQ (h.p.runPosition, 48);
+    EXPECT_EQ (ProcessorProbe::runPosition (h.p), 48);
     EXPECT_EQ (h.p.meterSampleCount.load(), 5 * 48);
 }
 
 TEST (AudioCallback, OutputDoesNotDependOnBlockSize)
 {
-    const auto signal = [] (int c, int i) { return sine (c == 0 ? 300.0 : 470.0, 48000.0, i, 0.02f + 0.3f * (float) ((i / 4000) % 2)); };
+    const auto signal = [] (int c, int i) { return kqtest::sineSample (c == 0 ? 300.0 : 470.0, 48000.0, i, 0.02f + 0.3f * (float) ((i / 4000) % 2)); };
     std::vector<std::vector<float>> outputs;
     for (const int blockSize : { 512, 48, 1, 777 })
     {
@@ -153,7 +156,7 @@ TEST (AudioCallback, GainModeDecidesWhetherInputGainReachesTheOutput)
         h.set ("input", 12.0f);
         h.set ("gainMode", mode);
         h.prepare (48000.0);
-        const auto in = [] (int, int i) { return sine (1000.0, 48000.0, i, 0.3f); };
+        const auto in = [] (int, int i) { return kqtest::sineSample (1000.0, 48000.0, i, 0.3f); };
         const auto out = h.run (2, 9600, 480, in);
         std::vector<float> dry;
         for (int i = 0; i < 9600; ++i)
@@ -196,11 +199,26 @@ TEST (AudioCallback, BypassAndCompressGlide)
     }
 }
 
+// Once a bypass has settled the output is exactly the delayed input, also when no parameter
+// moves after the switch: the glide settles between blocks, not only when a value changes.
+TEST (AudioCallback, SettledBypassGivesTheDelayedInputWithoutFurtherParameterChanges)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0);
+    const auto in = [] (int c, int i) { return kqtest::sineSample (c == 0 ? 200.0 : 310.0, 48000.0, i, 0.01f); }; // lifted
+    h.run (2, 4800, 512, in);
+    h.set ("bypass", 1.0f);
+    const auto out = h.run (2, 48000, 512, [&] (int c, int i) { return in (c, i + 4800); });
+    const int latency = h.p.getLatencySamples();
+    for (int i = 24000; i < 48000; ++i)
+        ASSERT_EQ (out[(size_t) i], in (0, i + 4800 - latency)) << "sample " << i;
+}
+
 // NaN parameter values count as defaults, so the output stays finite and equals
 // the output at default settings.
 TEST (AudioCallback, NonFiniteParametersKeepTheOutputFinite)
 {
-    const auto in = [] (int, int i) { return sine (200.0, 48000.0, i, 0.02f); };
+    const auto in = [] (int, int i) { return kqtest::sineSample (200.0, 48000.0, i, 0.02f); };
     ProcessorHarness reference;
     reference.prepare (48000.0);
     const auto expected = reference.run (2, 9600, 512, in);
@@ -217,7 +235,7 @@ TEST (AudioCallback, LiftReachesTheLiftMeter)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.run (2, 48000, 512, [] (int, int i) { return sine (1000.0, 48000.0, i, 0.0158f); }); // peaks at -36 dBFS
+    h.run (2, 48000, 512, [] (int, int i) { return kqtest::sineSample (1000.0, 48000.0, i, 0.0158f); }); // peaks at -36 dBFS
     const float lift = h.p.liftPeakDb.exchange (0.0f);
     EXPECT_GT (lift, 3.0f);
     EXPECT_LT (lift, 8.0f);
@@ -242,10 +260,72 @@ TEST (AudioCallback, HistogramCadenceSpansCallbacks)
         h.p.learnTick = c.startTick;
         h.run (2, c.samples, c.blockSize, [] (int, int) { return 0.5f; });
         std::uint32_t total = 0;
-        for (auto count : h.p.engine.learnBins)
+        for (auto count : ProcessorProbe::engine (h.p).learnBins)
             total += count;
         EXPECT_EQ (total, (std::uint32_t) c.counted) << "start " << c.startTick << ", blocks of " << c.blockSize;
-        EXPECT_EQ (h.p.engine.learnBins[89], (std::uint32_t) c.counted); // -6.02 dB
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[89], (std::uint32_t) c.counted); // -6.02 dB
         EXPECT_EQ (h.p.learnTick, c.startTick + (std::uint32_t) c.samples);
+    }
+}
+
+// The callback refreshes the engine's per-block values only when a raw value moved. Its output
+// must equal that of an engine refreshed on every block, whichever parameter moves.
+TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* id;
+        float value;
+        bool normalised = false;
+    };
+    const Case cases[] = {
+        { "input", 7.5f },       { "output", -3.0f },     { "gainMode", 0.0f },   { "upThreshold", -40.0f },
+        { "upFloor", -70.0f },   { "upRange", 15.0f },    { "upRatio", 4.0f },    { "upFocus", -60.0f },
+        { "upRelease", 120.0f }, { "upHpf", 400.0f },     { "upMix", 40.0f },     { "colour", 0.0f },
+        { "colour", 2.0f },      { "bypass", 1.0f },      { "compress", 0.0f },   { "upRange", 8.0f /* unchanged */ },
+        { "upThreshold", nan, true },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 100, blocks = 60, changeAt = 20;
+    // Quiet and louder passages, so that the lift moves.
+    const auto signal = [] (int c, int i) { return kqtest::sineSample (c == 0 ? 210.0 : 330.0, rate, i, (i / 2400) % 2 == 0 ? 0.003f : 0.05f); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.id << " = " << c.value);
+        ProcessorHarness h;
+        h.prepare (rate);
+        kq::Engine reference;
+        reference.prepare (rate, ProcessorProbe::engineParams (h.p));
+        int grid = 0;
+        std::uint32_t tick = 0;
+
+        juce::AudioBuffer<float> buffer (2, blockSize), expected (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeAt)
+            {
+                if (c.normalised)
+                    h.setNormalised (c.id, c.value);
+                else
+                    h.set (c.id, c.value);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, signal (ch, b * blockSize + i));
+            expected.makeCopyOf (buffer);
+
+            h.process (buffer);
+            reference.beginBlock (ProcessorProbe::engineParams (h.p));
+            kq::forEachRun (grid, blockSize, [&] (int p, int n) {
+                reference.processRun (expected.getWritePointer (0) + p, expected.getWritePointer (1) + p, n, tick);
+                tick += (std::uint32_t) n;
+            });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "block " << b << ", channel " << ch << ", sample " << i;
+        }
     }
 }

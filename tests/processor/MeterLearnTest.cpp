@@ -2,6 +2,14 @@
 
 #include "ProcessorHarness.h"
 
+#include "editor/PluginEditor.h"
+#include "tests/support/EditorProbe.h"
+#include "tests/support/WarmFonts.h"
+
+#include <limits>
+
+using kqtest::ProcessorProbe;
+
 namespace
 {
 // What the editor's timer does each tick.
@@ -9,7 +17,7 @@ struct Taken
 {
     float inputPeak, outputPeak, liftPeak;
     double inSum[2], outSum[2];
-    int samples;
+    std::int64_t samples;
 };
 
 Taken take (PX04AudioProcessor& p)
@@ -101,6 +109,99 @@ TEST (Meters, TakingResetsAndSilenceLeavesPeaksAlone)
     EXPECT_EQ (t.samples, 1000);
 }
 
+// With no editor open the frame count keeps growing; an editor opened after more than 2^31
+// frames still reads the mean level from the sums and the count.
+TEST (Meters, EditorReadsTheLevelAfterMoreThanTwoToThe31Frames)
+{
+    ProcessorHarness h;
+    ASSERT_TRUE (waitForWarmFonts()); // the editor shows its meters once the typefaces are warm
+    h.set ("bypass", 1.0f);
+    h.prepare (48000.0);
+    const auto constant = [] (int, int) { return 0.5f; };
+    h.run (2, 512, 512, constant); // fills the look-ahead line, so the output is 0.5 from here on
+    take (h.p);
+
+    // As if hours of the same material had gone by with no one taking the meters.
+    const std::int64_t before = (std::int64_t { 1 } << 31) - 256;
+    h.p.meterSampleCount = before;
+    for (int c = 0; c < 2; ++c)
+    {
+        h.p.inputSumSquares[(size_t) c] = 0.25 * (double) before;
+        h.p.outputSumSquares[(size_t) c] = 0.25 * (double) before;
+    }
+    h.run (2, 1024, 512, constant);
+    EXPECT_EQ (h.p.meterSampleCount.load(), before + 1024);
+
+    std::unique_ptr<PX04AudioProcessorEditor> editor (static_cast<PX04AudioProcessorEditor*> (h.p.createEditor()));
+    kqtest::EditorProbe::tick (*editor);
+    ASSERT_TRUE (kqtest::EditorProbe::revealed (*editor));
+    // A mean square of 0.25 is -6.02 dB; the needle's RMS scale adds 3.01 dB.
+    EXPECT_NEAR (kqtest::EditorProbe::vuLevelDb (*editor), 10.0f * std::log10 (0.25f) + 3.01f, 1.0e-3f);
+    EXPECT_EQ (h.p.meterSampleCount.load(), 0);
+}
+
+// The editor takes the peaks as the largest level since its previous take, whatever the
+// order of louder and quieter blocks, takes in between, and input gain changes.
+TEST (Meters, TakenPeaksAreTheLargestSinceThePreviousTake)
+{
+    // A block of 512 samples at `level` (bypassed, so the output is the input 72 samples
+    // later); `take` reads the meters as the editor does; `inputDb` sets the input gain.
+    struct Step
+    {
+        enum Kind { block, takeAndCheck, inputDb } kind;
+        float value;
+        float inputPeak = 0.0f, outputPeak = 0.0f; // expected by a take, dBFS
+    };
+    constexpr float none = -120.0f;
+    const auto db = [] (float x) { return 20.0f * std::log10 (x); };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "a quieter block after a louder one keeps the louder peak",
+          { { Step::block, 0.5f }, { Step::block, 0.25f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "a louder block after a quieter one raises it",
+          { { Step::block, 0.25f }, { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "the same peak after a take is published again",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) },
+            { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) } } },
+        { "a lower peak after a take is published",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) },
+            { Step::block, 0.25f }, { Step::block, 0.125f }, { Step::takeAndCheck, 0, db (0.25f), db (0.5f) },
+            { Step::block, 0.125f }, { Step::takeAndCheck, 0, db (0.125f), db (0.125f) } } },
+        { "a take with no block in between reads the resting value",
+          { { Step::block, 0.5f }, { Step::takeAndCheck, 0, db (0.5f), db (0.5f) }, { Step::takeAndCheck, 0, none, none } } },
+        { "the input meter follows a change of the input gain",
+          { { Step::block, 0.25f }, { Step::inputDb, 6.0f }, { Step::block, 0.25f },
+            { Step::takeAndCheck, 0, db (0.25f) + 6.0f, db (0.25f) },
+            { Step::inputDb, -6.0f }, { Step::block, 0.25f }, { Step::takeAndCheck, 0, db (0.25f) - 6.0f, db (0.25f) } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        h.set ("bypass", 1.0f);
+        h.prepare (48000.0);
+        for (size_t s = 0; s < c.steps.size(); ++s)
+        {
+            const auto& step = c.steps[s];
+            if (step.kind == Step::block)
+                h.run (2, 512, 512, [&] (int, int) { return step.value; });
+            else if (step.kind == Step::inputDb)
+                h.set ("input", step.value);
+            else
+            {
+                const auto t = take (h.p);
+                EXPECT_NEAR (t.inputPeak, step.inputPeak, 0.02f) << "step " << s;
+                EXPECT_NEAR (t.outputPeak, step.outputPeak, 1.0e-4f) << "step " << s;
+            }
+        }
+    }
+}
+
 TEST (Meters, UnusedDisplaysStayAtRest)
 {
     ProcessorHarness h;
@@ -141,11 +242,54 @@ TEST (Learn, WindowLastsSixSecondsOfSamples)
     }
 }
 
+// A host rate of 0, below 0 or not finite falls back to the engine's 48 kHz everywhere: a LEARN
+// window lasts 6 s of it and the histogram decays every quarter second of it (the block timer
+// reads sampleRate too).
+TEST (Learn, BadHostRatesUseTheEnginesRate)
+{
+    const std::pair<const char*, double> rates[] = {
+        { "0 Hz", 0.0 },
+        { "-1 Hz", -1.0 },
+        { "NaN", std::numeric_limits<double>::quiet_NaN() },
+        { "+inf", std::numeric_limits<double>::infinity() },
+    };
+    for (const auto& [what, rate] : rates)
+    {
+        SCOPED_TRACE (what);
+        ProcessorHarness h;
+        h.prepare (rate);
+        ASSERT_EQ (ProcessorProbe::engine (h.p).rate, 48000.0);
+        EXPECT_EQ (ProcessorProbe::sampleRate (h.p), 48000.0);
+
+        // 6 s at 48 kHz end in the 563rd block of 512.
+        h.p.learnRequest = true;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 1; block < 563; ++block)
+        {
+            buffer.clear();
+            h.process (buffer);
+            ASSERT_TRUE (h.p.learnActive.load()) << "block " << block;
+        }
+        h.process (buffer);
+        EXPECT_FALSE (h.p.learnActive.load());
+        EXPECT_TRUE (h.p.learnReady.load());
+
+        // A quarter second is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
+        h.p.learnReady = false;
+        ProcessorProbe::engine (h.p).learnBins[60] = 100;
+        for (int i = 0; i < 23; ++i)
+            h.process (buffer);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], 100u);
+        h.process (buffer);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], 88u);
+    }
+}
+
 TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[30] = 50;
+    ProcessorProbe::engine (h.p).learnBins[30] = 50;
     h.p.learnReady = true;
     // Two requests before one block start one window.
     h.p.learnRequest = true;
@@ -154,7 +298,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
     h.process (buffer);
     EXPECT_TRUE (h.p.learnActive.load());
     EXPECT_FALSE (h.p.learnReady.load());
-    EXPECT_EQ (h.p.engine.learnBins[30], 0u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[30], 0u);
     EXPECT_EQ (h.p.learnRemaining.load(), 288000 - 512);
 
     for (int i = 0; i < 100; ++i)
@@ -172,8 +316,8 @@ TEST (Learn, HistogramDecaysOutsideWindows)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    h.p.engine.learnBins[60] = 100;
-    h.p.engine.learnBins[61] = 7;
+    ProcessorProbe::engine (h.p).learnBins[60] = 100;
+    ProcessorProbe::engine (h.p).learnBins[61] = 7;
     const unsigned expected[] = { 88, 77, 68, 60, 53, 47, 42, 37, 33, 29, 26, 23, 21, 19, 17, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 7 };
     // A quarter second at 48 kHz is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
     juce::AudioBuffer<float> buffer (2, 512);
@@ -181,12 +325,12 @@ TEST (Learn, HistogramDecaysOutsideWindows)
     {
         for (int i = 0; i < 23; ++i)
             h.process (buffer);
-        ASSERT_EQ (h.p.learnHistogram[60].load(), h.p.engine.learnBins[60]);
-        const unsigned before = h.p.engine.learnBins[60];
+        ASSERT_EQ (h.p.learnHistogram[60].load(), ProcessorProbe::engine (h.p).learnBins[60]);
+        const unsigned before = ProcessorProbe::engine (h.p).learnBins[60];
         h.process (buffer);
-        EXPECT_EQ (h.p.engine.learnBins[60], value) << "from " << before;
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], value) << "from " << before;
         EXPECT_EQ (h.p.learnHistogram[60].load(), value);
-        EXPECT_EQ (h.p.engine.learnBins[61], 7u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[61], 7u);
     }
 }
 
@@ -197,10 +341,10 @@ TEST (Learn, NoDecayDuringAWindow)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[70] = 100;
+    ProcessorProbe::engine (h.p).learnBins[70] = 100;
     for (int i = 0; i < 200; ++i)
         h.process (buffer);
-    EXPECT_EQ (h.p.engine.learnBins[70], 100u);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[70], 100u);
     EXPECT_EQ (h.p.learnHistogram[70].load(), 100u);
 }
 
@@ -213,17 +357,54 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
     h.process (buffer);
-    h.p.engine.learnBins[50] = 100;
+    ProcessorProbe::engine (h.p).learnBins[50] = 100;
     while (! h.p.learnReady.load())
         h.process (buffer);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     for (int i = 0; i < 100; ++i) // four quarter seconds of decay
         h.process (buffer);
-    EXPECT_LT (h.p.engine.learnBins[50], 100u);
+    EXPECT_LT (ProcessorProbe::engine (h.p).learnBins[50], 100u);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
 
     ASSERT_TRUE (h.p.learnReady.exchange (false));
     h.process (buffer);
-    EXPECT_EQ (h.p.learnHistogram[50].load(), h.p.engine.learnBins[50]);
+    EXPECT_EQ (h.p.learnHistogram[50].load(), ProcessorProbe::engine (h.p).learnBins[50]);
+}
+
+// What the editor can read in learnHistogram, block by block: the working bins, except from the
+// end of a window until the editor takes learnReady, when the window's counts stay.
+TEST (Learn, PublishedHistogramFollowsTheBinsBlockByBlock)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0);
+    juce::Random random (7);
+    std::array<std::uint32_t, 96> frozen {};
+    bool wasReady = false;
+    int sample = 0;
+
+    for (int block = 0; block < 1500; ++block)
+    {
+        if (block == 100 || block == 400)
+            h.p.learnRequest = true;
+        if (block == 900)
+            h.prepare (48000.0); // empties the bins
+        if (block == 1300)
+            h.p.learnReady.exchange (false); // the editor takes the result
+
+        // Level steps every 4000 samples, from silence to loud, in blocks of changing size.
+        const int n = 1 + random.nextInt (700);
+        const float level = (float) std::pow (10.0, (-100.0 + 5.0 * ((sample / 4000) % 20)) / 20.0);
+        h.run (2, n, n, [&] (int, int i) { return level * (float) std::sin (0.05 * (sample + i)); });
+        sample += n;
+
+        const bool ready = h.p.learnReady.load();
+        if (ready && ! wasReady)
+            std::copy (ProcessorProbe::engine (h.p).learnBins.begin(), ProcessorProbe::engine (h.p).learnBins.end(), frozen.begin());
+        wasReady = ready;
+
+        for (size_t b = 0; b < 96; ++b)
+            ASSERT_EQ (h.p.learnHistogram[b].load(), ready ? frozen[b] : ProcessorProbe::engine (h.p).learnBins[b])
+                << "bin " << b << " after block " << block << (ready ? " (window ended, not yet taken)" : "");
+    }
 }

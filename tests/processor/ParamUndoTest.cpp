@@ -2,6 +2,7 @@
 
 #include "processor/ParamUndo.h"
 #include "tests/support/HostGestures.h"
+#include "tests/support/ParamUndoProbe.h"
 
 #include <thread>
 
@@ -90,8 +91,8 @@ protected:
 
 TEST_F (ParamUndoTest, WatchesEveryParameterButBypass)
 {
-    ASSERT_EQ (undo.params.size(), 3u);
-    for (auto* p : undo.params)
+    ASSERT_EQ (kqtest::ParamUndoProbe::params (undo).size(), 3u);
+    for (auto* p : kqtest::ParamUndoProbe::params (undo))
         EXPECT_NE (p, proc.bypass);
 }
 

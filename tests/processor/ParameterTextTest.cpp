@@ -176,3 +176,50 @@ TEST (ParameterText, ParametersUseTheirConversions)
         EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (c.text)), c.value, 1.0e-4f) << c.id << " \"" << c.text << "\"";
     }
 }
+
+// A typed number too small for a double is 0, never the end of the range, in every
+// field: the host's text entry and the knob boxes both read through these.
+TEST (ParameterText, UnderflowingNumbersReadAsZero)
+{
+    const auto tiny = "0." + juce::String::repeatedString ("0", 330) + "1";
+    struct Case
+    {
+        juce::String text, same;
+    };
+    const Case cases[] = {
+        { tiny, "0" },
+        { "-" + tiny + " dB", "-0 dB" },
+        { "." + juce::String::repeatedString ("0", 400) + "1 %", "0 %" },
+        { "1:" + tiny, "1:0" },
+        { "Attack " + tiny, "Attack 0" },
+        { "Sustain " + tiny, "Sustain 0" },
+    };
+
+    PX04AudioProcessor processor;
+    for (auto* param : processor.getParameters())
+        for (const auto& c : cases)
+            EXPECT_EQ (param->getValueForText (c.text), param->getValueForText (c.same))
+                << param->getName (64) << ": \"" << c.same << "\" with a tiny number";
+}
+
+// A host can leave a parameter holding NaN. The signal path then runs it at its
+// default and a save writes the default, so the text shows the default as well.
+TEST (ParameterText, NaNShowsTheDefaultsText)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    PX04AudioProcessor processor;
+    int floats = 0;
+    for (auto* param : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::AudioParameterFloat*> (param);
+        if (ranged == nullptr)
+            continue; // choices and switches keep the framework's texts
+        ++floats;
+        const auto expected = param->getText (param->getDefaultValue(), 0);
+        param->setValueNotifyingHost (nan);
+        ASSERT_TRUE (std::isnan (ranged->get())) << param->getName (64);
+        EXPECT_EQ (param->getCurrentValueAsText(), expected) << param->getName (64);
+        EXPECT_EQ (param->getText (nan, 0), expected) << param->getName (64);
+    }
+    EXPECT_EQ (floats, 16);
+}

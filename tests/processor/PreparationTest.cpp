@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+using kqtest::ProcessorProbe;
+
 TEST (Preparation, ReportsTheLookaheadAsLatency)
 {
     const std::pair<double, int> cases[] = {
@@ -16,8 +18,8 @@ TEST (Preparation, ReportsTheLookaheadAsLatency)
     {
         h.prepare (rate);
         EXPECT_EQ (h.p.getLatencySamples(), latency) << rate << " Hz";
-        EXPECT_EQ (h.p.enginePrepared.load(), 1);
-        EXPECT_EQ (h.p.sampleRate, rate);
+        EXPECT_EQ (ProcessorProbe::enginePrepared (h.p), 1);
+        EXPECT_EQ (ProcessorProbe::sampleRate (h.p), rate);
     }
 }
 
@@ -42,13 +44,13 @@ TEST (Preparation, EndsARunningLearnWindowWithoutAResult)
         h.run (2, 512, 512, [] (int, int) { return 0.1f; });
         ASSERT_TRUE (h.p.learnActive.load());
         h.p.learnReady = readyBefore;
-        h.p.engine.learnBins[40] = 9;
+        ProcessorProbe::engine (h.p).learnBins[40] = 9;
 
         h.prepare (44100.0);
         EXPECT_FALSE (h.p.learnActive.load());
         EXPECT_EQ (h.p.learnRemaining.load(), 0);
         EXPECT_EQ (h.p.learnReady.load(), readyBefore);
-        EXPECT_EQ (h.p.engine.learnBins[40], 0u);
+        EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[40], 0u);
 
         // A request that is still pending survives the preparation.
         h.p.learnRequest = true;
@@ -62,9 +64,9 @@ TEST (Preparation, ResetsTheRunGrid)
     ProcessorHarness h;
     h.prepare (48000.0);
     h.run (2, 48, 48, [] (int, int) { return 0.0f; });
-    EXPECT_EQ (h.p.runPosition, 48);
+    EXPECT_EQ (ProcessorProbe::runPosition (h.p), 48);
     h.prepare (48000.0);
-    EXPECT_EQ (h.p.runPosition, 0);
+    EXPECT_EQ (ProcessorProbe::runPosition (h.p), 0);
 }
 
 TEST (Preparation, BlocksBeforeTheFirstPreparationPassUntouched)
@@ -76,7 +78,7 @@ TEST (Preparation, BlocksBeforeTheFirstPreparationPassUntouched)
     h.process (buffer);
     EXPECT_TRUE (std::isnan (buffer.getSample (0, 3)));
     EXPECT_EQ (buffer.getSample (1, 5), 0.5f);
-    EXPECT_EQ (h.p.enginePrepared.load(), -1);
+    EXPECT_EQ (ProcessorProbe::enginePrepared (h.p), -1);
     EXPECT_EQ (h.p.meterSampleCount.load(), 0);
 }
 
@@ -87,14 +89,13 @@ TEST (Preparation, CallbackPreparesAMissingEngine)
     ProcessorHarness h;
     h.prepare (44100.0);
     ASSERT_EQ (h.p.getLatencySamples(), 66);
-    h.p.enginePrepared = -1;
-    h.p.sampleRate = 96000.0;
+    ProcessorProbe::setUnprepared (h.p, 96000.0);
     h.run (2, 100, 100, [] (int, int) { return 0.0f; });
-    EXPECT_EQ (h.p.enginePrepared.load(), 1);
-    EXPECT_EQ (h.p.engine.lookahead, 144);
-    EXPECT_EQ (h.p.runPosition, 36);
+    EXPECT_EQ (ProcessorProbe::enginePrepared (h.p), 1);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).lookahead, 144);
+    EXPECT_EQ (ProcessorProbe::runPosition (h.p), 36);
     EXPECT_EQ (h.p.getLatencySamples(), 66);
-    h.p.latencySetter.handleUpdateNowIfNeeded();
+    ProcessorProbe::latencySetter (h.p).handleUpdateNowIfNeeded();
     EXPECT_EQ (h.p.getLatencySamples(), 144);
 }
 
@@ -105,7 +106,7 @@ TEST (Preparation, NonFiniteParameterValuesCountAsDefaults)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     ProcessorHarness h;
-    const kq::Params defaults = h.p.engineParams();
+    const kq::Params defaults = ProcessorProbe::engineParams (h.p);
 
     // A host's NaN on a float parameter reaches the raw value unchanged.
     const char* floats[] = { "input", "output", "upThreshold", "upFloor", "upRange", "upRatio", "upFocus",
@@ -120,7 +121,7 @@ TEST (Preparation, NonFiniteParameterValuesCountAsDefaults)
     for (auto* raw : { h.p.rawColour, h.p.rawGainMode, h.p.rawCompress, h.p.rawBypass })
         raw->store (nan);
 
-    const kq::Params p = h.p.engineParams();
+    const kq::Params p = ProcessorProbe::engineParams (h.p);
     EXPECT_EQ (p.inputDb, defaults.inputDb);
     EXPECT_EQ (p.outputDb, defaults.outputDb);
     EXPECT_EQ (p.gainModeOn, defaults.gainModeOn);
@@ -162,7 +163,7 @@ TEST (Preparation, EngineParamsFromRawValues)
     {
         ProcessorHarness h;
         h.p.parameterTree.getRawParameterValue (c.id)->store (c.raw);
-        EXPECT_TRUE (c.holds (h.p.engineParams())) << c.id << " = " << c.raw;
+        EXPECT_TRUE (c.holds (ProcessorProbe::engineParams (h.p))) << c.id << " = " << c.raw;
     }
 }
 
@@ -207,6 +208,6 @@ TEST (Preparation, OverlapsTheAudioThreadSafely)
     stop = true;
     audio.join();
     EXPECT_EQ (torn.load(), 0);
-    EXPECT_EQ (h.p.enginePrepared.load(), 1);
-    EXPECT_EQ (h.p.engine.lookahead, 66);
+    EXPECT_EQ (ProcessorProbe::enginePrepared (h.p), 1);
+    EXPECT_EQ (ProcessorProbe::engine (h.p).lookahead, 66);
 }

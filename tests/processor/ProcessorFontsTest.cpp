@@ -1,21 +1,18 @@
 #include "processor/PluginProcessor.h"
 
+#include "tests/support/HeldWarmUps.h"
+#include "tests/support/ProcessorProbe.h"
+#include "tests/support/WarmFonts.h"
+
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace
 {
+using kqtest::ProcessorProbe;
 using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
 
 bool fontSetAlive() { return FontSetHolder::getSharedObjectWithoutCreating().has_value(); }
-
-int waitForWarmUp()
-{
-    for (int i = 0; i < 3000 && fontWarmState.load() == 1; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return fontWarmState.load();
-}
 
 // Instances share the process-wide typeface set; each test starts with no set
 // alive and no warm-up running.
@@ -32,7 +29,7 @@ protected:
 TEST_F (ProcessorFontsTest, InstanceHoldsTheSetAndItsDestructorOutwaitsTheWarmUp)
 {
     auto processor = std::make_unique<PX04AudioProcessor>();
-    ASSERT_NE (processor->sharedFonts, nullptr);
+    ASSERT_NE (ProcessorProbe::sharedFonts (*processor), nullptr);
     EXPECT_TRUE (fontSetAlive());
     EXPECT_NE (fontWarmState.load(), 0) << "the new set's warm-up was started";
 
@@ -44,6 +41,22 @@ TEST_F (ProcessorFontsTest, InstanceHoldsTheSetAndItsDestructorOutwaitsTheWarmUp
     EXPECT_FALSE (fontSetAlive());
 }
 
+// A job that has marked the set warm still holds it, and its release may be
+// the last: the destructor waits for the job itself, not only for the mark.
+TEST_F (ProcessorFontsTest, DestructorOutwaitsAJobThatHasMarkedTheSetWarm)
+{
+    // Held for a second at most, well inside the destructor's 3 s allowance.
+    HeldWarmUps held (std::chrono::seconds (1));
+    auto processor = std::make_unique<PX04AudioProcessor>();
+    ASSERT_TRUE (held.waitForArrivals (1));
+    ASSERT_EQ (fontWarmState.load(), 2);
+
+    processor.reset();
+    EXPECT_EQ (held.left(), 1) << "the destructor returned while the job still ran";
+    EXPECT_FALSE (px04ui::warmUpRunning());
+    EXPECT_FALSE (fontSetAlive());
+}
+
 TEST_F (ProcessorFontsTest, SecondInstanceStartsNoWarmUpAndALaterOneStartsANewOne)
 {
     auto first = std::make_unique<PX04AudioProcessor>();
@@ -52,7 +65,7 @@ TEST_F (ProcessorFontsTest, SecondInstanceStartsNoWarmUpAndALaterOneStartsANewOn
     {
         PX04AudioProcessor second;
         EXPECT_EQ (fontWarmState.load(), 2) << "the live set is already warm";
-        EXPECT_EQ (&**second.sharedFonts, &**first->sharedFonts);
+        EXPECT_EQ (&**ProcessorProbe::sharedFonts (second), &**ProcessorProbe::sharedFonts (*first));
     }
     EXPECT_TRUE (fontSetAlive()) << "the first instance still holds the set";
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/ProcessorProbe.h"
+#include "tests/support/Sine.h"
 
 #include <cmath>
 #include <functional>
@@ -65,11 +67,6 @@ struct ProcessorHarness
         return out0;
     }
 };
-
-inline float sine (double frequency, double rate, int index, float amplitude)
-{
-    return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * index / rate);
-}
 
 inline double rmsDb (const std::vector<float>& x, size_t from, size_t to)
 {

@@ -39,3 +39,18 @@ TEST (ProcessorTrace, MarksPreparationEditorAndClosingInOrder)
     ASSERT_FALSE (lines.isEmpty());
     EXPECT_TRUE (lines[lines.size() - 1].startsWith ("trace end"));
 }
+
+// As shipped the trace has no watchdog, the only reader of the block timer's statistics:
+// blocks then keep none.
+TEST (ProcessorTrace, BlocksKeepNoTimingWithoutAWatchdog)
+{
+    PX04AudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 10; ++i)
+        p.processBlock (buffer, midi);
+    EXPECT_EQ (p.startupTrace->blocks.load(), 0);
+    EXPECT_EQ (p.startupTrace->lastAudioMs.load(), 0.0);
+    EXPECT_EQ (p.lastBlockStart, 0);
+}

@@ -2,9 +2,12 @@
 
 #include "processor/ParamUndo.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlock.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +28,9 @@ std::string fixture (const std::string& name)
                                 .getChildFile ("tests/processor/fixtures")
                                 .getChildFile (name);
     EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
-    return file.loadFileAsString().toStdString();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 // The block layout written out by hand: magic, little-endian length, text, 0.
@@ -38,6 +43,16 @@ std::vector<char> wrap (const std::string& text, std::optional<std::uint32_t> le
     block += text;
     block += '\0';
     return std::vector<char> (block.begin(), block.end());
+}
+
+// A fixture ending in ".bin" is a whole block as a host handed it over; the others
+// are the XML text alone.
+std::vector<char> fixtureBlock (const std::string& name)
+{
+    const auto bytes = fixture (name);
+    if (name.size() > 4 && name.compare (name.size() - 4, 4, ".bin") == 0)
+        return std::vector<char> (bytes.begin(), bytes.end());
+    return wrap (bytes);
 }
 
 void load (PX04AudioProcessor& p, const std::vector<char>& block)
@@ -111,7 +126,8 @@ TEST (StateBlock, FreshInstanceWritesTheExactLayout)
     EXPECT_EQ (bytes[1], 0x43);
     EXPECT_EQ (bytes[2], 0x32);
     EXPECT_EQ (bytes[3], 0x21);
-    const std::uint32_t n = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((std::uint32_t) bytes[7] << 24);
+    const std::uint32_t n = (std::uint32_t) bytes[4] | ((std::uint32_t) bytes[5] << 8) | ((std::uint32_t) bytes[6] << 16)
+                            | ((std::uint32_t) bytes[7] << 24);
     EXPECT_EQ (n, block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
@@ -202,6 +218,9 @@ TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
         { "non-finite.xml", 0, 0, -1,
           { { "threshold", -3 }, { "upRange", 8 }, { "upRatio", 2 }, { "upFocus", 30 }, { "colour", 1 },
             { "upMix", 100 }, { "upHpf", 150 }, { "upFloor", -50 } } },
+        // Found by fuzzing: an exponent too long for the framework's reader, in a
+        // child that names no parameter, in a block whose length field overshoots.
+        { "exponent-overflow.bin", 0, 0, -1, { { "threshold", -14 }, { "upRange", 8 }, { "upHpf", 90 } } },
     };
 
     for (const auto& c : cases)
@@ -215,7 +234,7 @@ TEST (StateBlock, HandWrittenStatesRestoreAsDocumented)
         p.program = keeps % 9;
         p.upPreset = 3;
 
-        load (p, wrap (fixture (c.file)));
+        load (p, fixtureBlock (c.file));
 
         EXPECT_EQ (p.uiWidth.load(), c.uiWidth);
         EXPECT_EQ (p.program.load(), c.program);
@@ -350,4 +369,185 @@ TEST (StateBlock, LoadIsNeverAnUndoStepAndClearsTheHistory)
     runPosted();
     EXPECT_FALSE (p.paramUndo->undoManager.canUndo());
     EXPECT_FLOAT_EQ (raw (p, "threshold"), -30.0f);
+}
+
+// What a PARAM value text loads as: the framework's reading (its grammar and its
+// 18 significant digits), except that an exponent of any length now means what it
+// says. Infinity and NaN keep the default; "Off" is 0.
+TEST (StateBlock, ValueTextsLoadAsTheFrameworkReadsThem)
+{
+    // head, then n zeros, then tail
+    const auto withZeros = [] (const char* head, int n, const char* tail = "")
+    {
+        std::string s (head);
+        s.append ((size_t) n, '0');
+        return s.append (tail);
+    };
+
+    struct Case
+    {
+        std::string text;
+        float upHpf;
+    };
+    const Case cases[] = {
+        { "1e7777777777", 90 },
+        { "-1e7777777777", 90 },
+        { "7e7777777777", 90 },
+        { "1e+7777777777", 90 },
+        { "1e-7777777777", 0 },
+        { "-1e-7777777777", 0 },
+        { "1e400", 90 },
+        { "0e400", 90 }, // the framework decides by the exponent alone
+        { "1e39", 90 },  // finite as a double, infinite as a float
+        { "1e38", 300 },
+        { "1e-400", 0 },
+        { "150", 150 },
+        { " \t1.5e2Hz", 150 },
+        { "15E+1", 150 },
+        { "1500e-1", 150 },
+        { "1e", 1 },
+        { withZeros ("1", 30), 300 },
+        { withZeros ("1", 400), 90 },
+        { withZeros ("1", 2000), 90 },
+        { withZeros ("1", 2000, "e-1998"), 100 }, // digits past the 18th move the exponent back
+        { withZeros ("0.", 400, "1"), 0 },
+        { withZeros ("0.", 18, "1e19"), 0 },     // only 18 significant digits count, zeros too
+        { "0x1p8", 0 },
+        { "0x12C", 0 },
+        { "inf", 90 },
+        { "-INF", 90 },
+        { "Infinity", 90 },
+        { "nan", 90 },
+        { "-NaN", 90 },
+        { "nan(0x1)", 90 },
+        { "in", 0 },
+        { "na", 0 },
+        { "", 0 },
+        { "abc", 0 },
+        { "+-5", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("value \"" + c.text.substr (0, 40) + (c.text.size() > 40 ? "...\"" : "\""));
+        PX04AudioProcessor p;
+        setRaw (p, "upHpf", 200);
+        load (p, wrap ("<PX04 stateVersion=\"4\"><PARAM id=\"upHpf\" value=\"" + c.text + "\"/></PX04>"));
+        EXPECT_FLOAT_EQ (raw (p, "upHpf"), c.upHpf);
+
+        // The next save writes the number in the framework's own form, which loads the same.
+        const auto saved = save (p);
+        PX04AudioProcessor q;
+        setRaw (q, "upHpf", 200);
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (raw (q, "upHpf"), c.upHpf) << textOf (saved);
+    }
+}
+
+// Where the framework's reader is well defined (exponents of up to nine digits), the
+// state's reader gives its result bit for bit, so every state loads as it did.
+TEST (StateBlock, ReaderAgreesWithTheFrameworkWhereItsReaderIsDefined)
+{
+    const char* const pieces[] = { " ", "\t", "-", "+", ".", "e", "E", "e-", "e+", "0", "1", "5", "9",
+                                   "00000000", "12345678", "99999999", "e3", "e-3", "e30", "e-30",
+                                   "e290", "e-290", "e308", "e-308", "e309", "e-309", "e310", "e-310",
+                                   "n", "a", "N", "i", "f", "I", "x", "nan", "inf" };
+    const auto bits = [] (double d)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &d, sizeof (b));
+        return b;
+    };
+    // Ten exponent digits can overflow the int that the framework sums them in.
+    const auto exponentTooLong = [] (const std::string& s)
+    {
+        for (size_t e = s.find_first_of ("eE"); e != std::string::npos; e = s.find_first_of ("eE", e + 1))
+        {
+            size_t digits = e + 1;
+            if (digits < s.size() && (s[digits] == '+' || s[digits] == '-'))
+                ++digits;
+            size_t n = 0;
+            while (digits + n < s.size() && s[digits + n] >= '0' && s[digits + n] <= '9')
+                ++n;
+            if (n >= 10)
+                return true;
+        }
+        return false;
+    };
+
+    juce::Random r (7121);
+    int compared = 0;
+
+    for (int i = 0; i < 50000; ++i)
+    {
+        std::string text;
+        for (int n = 1 + r.nextInt (8); --n >= 0;)
+            text += pieces[r.nextInt ((int) std::size (pieces))];
+
+        if (exponentTooLong (text))
+            continue;
+
+        const double framework = juce::String (text).getDoubleValue();
+        const double ours = zorv::stateblock::readNumber (text);
+        ++compared;
+
+        if (std::isnan (framework))
+            EXPECT_TRUE (std::isnan (ours)) << "\"" << text << "\"";
+        else
+            EXPECT_EQ (bits (ours), bits (framework)) << "\"" << text << "\": " << ours << " vs " << framework;
+
+        if (HasFailure())
+            break;
+    }
+
+    EXPECT_GT (compared, 40000); // the filter must leave the table its substance
+}
+
+// A host can send any float (the VST3 wrapper hands NaN on). The framework clamps
+// infinities to the range's ends but lets NaN through, and the parameter then holds
+// it; the block must never carry a non-finite number.
+TEST (StateBlock, NonFiniteHostValuesNeverReachTheBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float value;
+    };
+    const Case cases[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "+inf", std::numeric_limits<float>::infinity() },
+        { "-inf", -std::numeric_limits<float>::infinity() },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto* id : hostOrder)
+        {
+            SCOPED_TRACE (std::string (c.what) + " into " + id);
+            PX04AudioProcessor p;
+            auto* param = p.parameterTree.getParameter (id);
+            param->setValueNotifyingHost (c.value);
+
+            const float held = raw (p, id);
+            const float defaultValue = param->convertFrom0to1 (param->getDefaultValue());
+            const float expected = std::isfinite (held) ? held : defaultValue;
+
+            const auto block = save (p);
+            const auto text = juce::String (textOf (block));
+            EXPECT_FALSE (text.containsIgnoreCase ("nan")) << text;
+            EXPECT_FALSE (text.containsIgnoreCase ("inf")) << text;
+
+            auto xml = juce::parseXML (text);
+            ASSERT_NE (xml, nullptr);
+            const auto* child = xml->getChildByAttribute ("id", id);
+            ASSERT_NE (child, nullptr);
+            EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), expected);
+
+            // It loads back to that value, away from wherever the instance stood.
+            PX04AudioProcessor q;
+            q.parameterTree.getParameter (id)->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+            q.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_FLOAT_EQ (raw (q, id), expected);
+        }
+    }
 }

@@ -48,7 +48,8 @@ void setLength (Bytes& b, std::uint32_t n)
 
 const char* const oddValues[] = { "abc", "nan", "-nan", "inf", "-inf", "1e999", "-1e39", "", " ", "-",
                                   "99999999999999999999", "-2147483648", "2147483648", "0x10", "1,5",
-                                  "&amp;", "\xc3\xa9", "\xff\xfe", "1e-45", "-0" };
+                                  "&amp;", "\xc3\xa9", "\xff\xfe", "1e-45", "-0", "7e7777777777",
+                                  "-1e-7777777777", "0e400", "1e+99999999999999999999" };
 
 const char* const attributeNames[] = { "stateVersion", "uiWidth", "uiDesign", "program", "upPreset",
                                        "threshold", "application", "userPreset", "value", "id" };

@@ -2,15 +2,24 @@
 
 #include "ui/Fonts.h"
 
-#include <juce_core/juce_core.h>
+#include <chrono>
+#include <thread>
 
-// Starts the typeface warm-up (a no-op when a processor has started it) and
-// waits up to thirty seconds for it to finish (sanitizer builds on a loaded
-// machine take several); true when it has.
+// Waits until no typeface warm-up job runs (a job marks its set warm a moment
+// before it returns) and gives fontWarmState. The deadline is generous (sanitizer
+// builds on a loaded machine take several seconds), so the wait itself never fails.
+inline int waitForWarmUp()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while ((fontWarmState.load() == 1 || px04ui::warmUpRunning()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return fontWarmState.load();
+}
+
+// Starts the typeface warm-up (nothing new when a processor has started it)
+// and waits for it; true when the set is warm.
 inline bool waitForWarmFonts()
 {
     px04ui::warmFontsAsync();
-    for (int i = 0; i < 3000 && fontWarmState.load() != 2; ++i)
-        juce::Thread::sleep (10);
-    return fontWarmState.load() == 2;
+    return waitForWarmUp() == 2;
 }

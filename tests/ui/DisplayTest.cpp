@@ -152,6 +152,33 @@ TEST_F (DisplayTest, DoubleClickReturnsTheThingUnderTheMouseToItsDefault)
     }
 }
 
+// The framework delivers a double-click after the second release; should one
+// arrive while the drag its second press opened is still open, that drag ends
+// before the reset's own gesture begins, so the two never nest.
+TEST_F (DisplayTest, DoubleClickBeforeTheSecondReleaseEndsTheOpenDragFirst)
+{
+    paintOnce();
+    struct Case { const char* id; juce::Point<float> at; float start; const char* reset; };
+    const Case cases[] = {
+        { "input", { 200.0f, 200.0f }, 7.0f, "set 0.00" },
+        { "threshold", { 200.0f, yOf (-20.0f) }, -25.0f, "set -3.00" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setPlain (c.id, c.start);
+        GestureLog log (processor.param (c.id));
+        display.mouseDown (mouseAt (display, c.at));
+        display.mouseUp (mouseAt (display, c.at, {}));
+        display.mouseDown (mouseAt (display, c.at, juce::ModifierKeys::leftButtonModifier, 2));
+        display.mouseDoubleClick (mouseAt (display, c.at, juce::ModifierKeys::leftButtonModifier, 2));
+        display.mouseUp (mouseAt (display, c.at, {}, 2));
+        EXPECT_EQ (log.events, (std::vector<std::string> { "begin", "end", "begin", "end", "begin", c.reset, "end" }));
+        EXPECT_FALSE (display.draggingDrive);
+        EXPECT_FALSE (display.draggingThreshold);
+    }
+}
+
 TEST_F (DisplayTest, WithoutAnInputParameterThePlotOnlyHovers)
 {
     paintOnce();

@@ -1,9 +1,11 @@
 #include "ui/Fonts.h"
 
+#include "tests/support/HeldWarmUps.h"
+#include "tests/support/WarmFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -12,15 +14,6 @@ using FontSetHolder = juce::SharedResourcePointer<px04ui::Fonts>;
 bool fontSetAlive()
 {
     return FontSetHolder::getSharedObjectWithoutCreating().has_value();
-}
-
-// A running warm-up leaves state 1 when it ends; generous bound so a loaded
-// machine never fails the wait itself.
-int waitForWarmUp()
-{
-    for (int i = 0; i < 3000 && fontWarmState.load() == 1; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    return fontWarmState.load();
 }
 
 // The typeface set, the warm state and the preload report are process-wide:
@@ -127,7 +120,9 @@ TEST_F (FontsTest, FirstWarmUpRunsThePreloadOnceAndMarksTheSetWarm)
     const auto text = report();
     const juce::String expected ("WritingToolsUI not found, WritingTools not found, WritingTools not found");
     if (juce::SystemStats::getOperatingSystemType() == juce::SystemStats::Linux)
+    {
         EXPECT_EQ (text, expected);
+    }
     EXPECT_EQ (juce::StringArray::fromTokens (text, ",", "").size(), 3);
 
     // A second instance while the set lives: nothing new starts.
@@ -172,6 +167,28 @@ TEST_F (FontsTest, WarmUpKeepsTheSetAliveAfterEveryOtherHolderLetsGo)
     EXPECT_EQ (waitForWarmUp(), 2);
     EXPECT_FALSE (fontSetAlive());
 }
+// A job marks its set warm while it still holds the set. An instance that
+// opens as the job finishes therefore finds that set, warm, and starts no
+// second warm-up, which the finishing job could otherwise mark warm early.
+TEST_F (FontsTest, AnInstanceOpeningWhileAWarmUpFinishesSharesTheWarmSet)
+{
+    HeldWarmUps held;
+    {
+        FontSetHolder first;
+        px04ui::warmFontsAsync();
+    }
+    ASSERT_TRUE (held.waitForArrivals (1)) << "the job reached the end of its work";
+
+    FontSetHolder second;
+    px04ui::warmFontsAsync();
+    EXPECT_EQ (fontWarmState.load(), 2) << "the set is warm: nothing starts";
+
+    held.letGo();
+    EXPECT_EQ (waitForWarmUp(), 2);
+    EXPECT_EQ (held.arrived(), 1) << "one warm-up ran";
+    EXPECT_TRUE (fontSetAlive());
+}
+
 // The warm-up runs while the editor may already paint text on the message
 // thread. Both sides churning many glyph sizes used to free glyph data under
 // the other's feet (a crash now and then); the warm-up draws without the
@@ -198,3 +215,14 @@ TEST_F (FontsTest, WarmUpAndMessageThreadPaintingRunTogether)
     }
 }
 } // namespace
+
+// A program that ends while a warm-up job runs waits for the job: the framework's text
+// statics the job draws with go away in the program's exit handlers.
+TEST (FontsAtExit, ProgramEndingDuringAWarmUpWaitsForTheJob)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (KQ_WARMUP_AT_EXIT));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u);
+    EXPECT_EQ (output, "main returns\nwarm-up job finished\n");
+}

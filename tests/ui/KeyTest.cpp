@@ -2,10 +2,14 @@
 #include "ui/Key.h"
 #include "ui/Palette.h"
 
+#include "tests/support/KeyProbe.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+using kqtest::KeyProbe;
+
 // Keys read the process-wide palette; each test starts and ends on the dark set
 // and holds the typeface set, as the editor does while it paints.
 class KeyTest : public ::testing::Test
@@ -186,8 +190,8 @@ TEST_F (KeyTest, LedFollowsCallbackElseToggleState)
     qm::Key key ("LEARN", true, 0);
     key.setBounds (0, 0, 80, 24);
     EXPECT_EQ (key.getButtonText(), "LEARN");
-    EXPECT_EQ (key.ledColour, qm::col::led);
-    EXPECT_FLOAT_EQ (key.labelSize, 9.5f);
+    EXPECT_EQ (KeyProbe::ledColour (key), qm::col::led);
+    EXPECT_FLOAT_EQ (KeyProbe::labelSize (key), 9.5f);
 
     const auto led = [&] { return argb (snapshot (key), 14, 12); };
     EXPECT_EQ (led(), qm::col::ledOff.getARGB());

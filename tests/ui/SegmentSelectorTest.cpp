@@ -2,12 +2,15 @@
 
 #include "ui/SegmentSelectors.h"
 
+#include "tests/support/SegmentSelectorProbe.h"
+
 #include <cmath>
 #include <limits>
 
 namespace
 {
 using namespace widgetrig;
+using kqtest::SegmentSelectorProbe;
 
 bool isLedRed (juce::Colour c)
 {
@@ -133,13 +136,13 @@ TEST_F (SegmentSelectorTest, ClickSetsTheParameterAsOneGesture)
         px04ui::ChoiceSelector selector (colour, character, "tip");
         selector.setBounds (0, 0, 162, 22);
         selector.dimmed = c.dimmed;
-        EXPECT_EQ (selector.selected, c.before);
+        EXPECT_EQ (SegmentSelectorProbe::selected (selector), c.before);
 
         GestureLog log (colour);
         selector.mouseDown (mouseAt (selector, { c.clickX, 11.0f }));
         EXPECT_EQ (log.events, c.events) << "click at " << c.clickX;
         EXPECT_EQ (colour.getIndex(), c.after);
-        EXPECT_EQ (selector.selected, c.after) << "follows through the attachment";
+        EXPECT_EQ (SegmentSelectorProbe::selected (selector), c.after) << "follows through the attachment";
     }
 }
 
@@ -154,11 +157,11 @@ TEST_F (SegmentSelectorTest, FollowsItsParameterAndLightsNoKeyOutsideItsRow)
     colour.beginChangeGesture();
     colour = 2;   // a third choice the row has no key for
     colour.endChangeGesture();
-    EXPECT_EQ (selector.selected, 2);
+    EXPECT_EQ (SegmentSelectorProbe::selected (selector), 2);
     EXPECT_EQ (countPixels (render (selector), { 0, 0, 120, 22 }, isLedRed), 0);
 
     colour = 1;
-    EXPECT_EQ (selector.selected, 1);
+    EXPECT_EQ (SegmentSelectorProbe::selected (selector), 1);
     EXPECT_GT (countPixels (render (selector), { 60, 0, 60, 22 }, isLedRed), 0);
 }
 
@@ -174,7 +177,7 @@ TEST_F (SegmentSelectorTest, RowsWithoutWidthOrLabelsIgnoreTheMouse)
         GestureLog log (colour);
         selector.mouseMove (mouseAt (selector, { 0.0f, 11.0f }));
         selector.mouseDown (mouseAt (selector, { 0.0f, 11.0f }));
-        EXPECT_EQ (selector.hoverIndex, -1);
+        EXPECT_EQ (SegmentSelectorProbe::hoverIndex (selector), -1);
         EXPECT_TRUE (log.events.empty()) << c.labels.size() << " labels, width " << c.width;
         EXPECT_EQ (colour.getIndex(), 2);
         render (selector);   // paints without dividing by zero
@@ -186,11 +189,11 @@ TEST_F (SegmentSelectorTest, HoverFollowsTheMouseAndClearsOnExit)
     px04ui::ChoiceSelector selector (colour, character, "tip");
     selector.setBounds (0, 0, 162, 22);
     selector.mouseMove (mouseAt (selector, { 100.0f, 5.0f }));
-    EXPECT_EQ (selector.hoverIndex, 1);
+    EXPECT_EQ (SegmentSelectorProbe::hoverIndex (selector), 1);
     selector.mouseMove (mouseAt (selector, { 150.0f, 5.0f }));
-    EXPECT_EQ (selector.hoverIndex, 2);
+    EXPECT_EQ (SegmentSelectorProbe::hoverIndex (selector), 2);
     selector.mouseExit (mouseAt (selector, { 170.0f, 5.0f }));
-    EXPECT_EQ (selector.hoverIndex, -1);
+    EXPECT_EQ (SegmentSelectorProbe::hoverIndex (selector), -1);
 }
 
 TEST_F (SegmentSelectorTest, LayerTogglesAreIndependentAndReportEveryClick)

@@ -116,6 +116,15 @@ inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
         && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 
+// Translucent pixels are stored premultiplied, so their colour comes back
+// rounded: compare the alpha exactly and the colour closely.
+inline bool sameTranslucent (juce::Colour actual, juce::Colour expected)
+{
+    const auto close = [] (int a, int b) { return std::abs (a - b) <= 6; };
+    return actual.getAlpha() == expected.getAlpha() && close (actual.getRed(), expected.getRed())
+        && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue());
+}
+
 inline bool imagesEqual (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())

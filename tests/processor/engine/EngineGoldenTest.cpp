@@ -2,12 +2,15 @@
 // keep its output. Run with KQ_REGEN_GOLDEN=1 to write the file anew from the current engine.
 #include "EngineRig.h"
 
+#include "processor/engine/Quad.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -73,7 +76,11 @@ void automate (kq::Params& p, int position)
     p.gainModeOn = step < 3;
 }
 
-std::vector<float> render (const Setting& s, bool tone)
+using Kernel = kqtest::EngineProbe::Kernel;
+
+// The stored frames of one setting, rendered by the kernel that preparation chooses or by
+// another one.
+std::vector<float> render (const Setting& s, bool tone, std::optional<Kernel> kernel = std::nullopt)
 {
     EngineRig rig;
     rig.params.colour = s.colour;
@@ -82,6 +89,8 @@ std::vector<float> render (const Setting& s, bool tone)
     if (s.automated)
         automate (rig.params, 0);
     rig.prepare();
+    if (kernel)
+        kqtest::EngineProbe::useKernel (rig.engine, *kernel);
     if (s.afterGap)
     {
         auto l = kqtest::concat (kqtest::noise (12000, -30.0, 7), std::vector<float> (120000, 0.0f));
@@ -102,6 +111,17 @@ std::vector<float> render (const Setting& s, bool tone)
         kept.push_back (right[(size_t) i]);
     }
     return kept;
+}
+
+const char* kernelName (Kernel k)
+{
+    switch (k)
+    {
+        case Kernel::portable: return "portable";
+        case Kernel::sse: return "SSE";
+        case Kernel::avx2: return "AVX2";
+    }
+    return "?";
 }
 
 std::string caseName (const Setting& s, bool tone) { return std::string (s.name) + (tone ? "_tone" : "_noise"); }
@@ -168,4 +188,28 @@ TEST (EngineGolden, OutputMatchesTheStoredRendering)
                     ADD_FAILURE() << name << " value " << i << ": " << now[i] << " stored " << it->second[i];
             EXPECT_EQ (bad, 0) << name;
         }
+}
+
+// The portable, SSE and AVX2 builds of the stages give the same bits, so a machine's output does
+// not depend on which one its processor gets.
+TEST (EngineGolden, EveryKernelRendersTheSameBits)
+{
+    const auto kernels = kqtest::EngineProbe::kernelsHere();
+    for (Kernel k : kernels)
+        RecordProperty (std::string ("kernel_") + kernelName (k), "tested");
+    for (const auto& s : settings)
+        for (bool tone : { false, true })
+        {
+            const auto chosen = render (s, tone);
+            for (Kernel k : kernels)
+                EXPECT_EQ (render (s, tone, k), chosen) << caseName (s, tone) << " on the " << kernelName (k) << " kernel";
+        }
+}
+
+// Preparation picks the AVX2 build only on a processor that has AVX2.
+TEST (EngineGolden, KernelChoiceFallsBackWithoutAvx2)
+{
+    EXPECT_NE (kqtest::EngineProbe::bestKernel (false), Kernel::avx2);
+    EXPECT_EQ (kqtest::EngineProbe::bestKernel (false), KQ_QUAD_SSE ? Kernel::sse : Kernel::portable);
+    EXPECT_EQ (kqtest::EngineProbe::bestKernel (true), KQ_ENGINE_AVX2 ? Kernel::avx2 : kqtest::EngineProbe::bestKernel (false));
 }

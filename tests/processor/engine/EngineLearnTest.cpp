@@ -1,16 +1,21 @@
 // The level histogram feed and the sample cadences.
+#include "CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
 
+using kqtest::EngineProbe;
 using kqtest::EngineRig;
 
 struct BinCase
 {
+    const char* what;
     double levelDb; // a DC level; below -200 means silence
     int bin;        // -1: never counted
 };
+
+void PrintTo (const BinCase& c, std::ostream* os) { *os << c.what; }
 
 class HistogramBins : public ::testing::TestWithParam<BinCase> {};
 
@@ -34,14 +39,20 @@ TEST_P (HistogramBins, CountsEachLevelInItsOneDecibelBin)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, HistogramBins, ::testing::Values (
-    BinCase { -0.5, 95 }, BinCase { 6.0, 95 }, BinCase { -1.2, 94 }, BinCase { -60.5, 35 },
-    BinCase { -94.9, 1 }, BinCase { -95.01, -1 }, BinCase { -300.0, -1 }));
+    BinCase { "-0.5 dB in the top bin", -0.5, 95 }, BinCase { "+6 dB clamped to the top bin", 6.0, 95 },
+    BinCase { "-1.2 dB", -1.2, 94 }, BinCase { "-60.5 dB", -60.5, 35 },
+    BinCase { "-94.9 dB, the lowest counted", -94.9, 1 }, BinCase { "-95.01 dB not counted", -95.01, -1 },
+    BinCase { "silence not counted", -300.0, -1 }),
+    kqtest::NamedByWhat {});
 
 struct CadenceCase
 {
+    const char* what;
     std::uint32_t startTick;
     std::vector<int> runs;
 };
+
+void PrintTo (const CadenceCase& c, std::ostream* os) { *os << c.what; }
 
 class HistogramCadence : public ::testing::TestWithParam<CadenceCase> {};
 
@@ -67,12 +78,23 @@ TEST_P (HistogramCadence, CountsOneSampleInThirtyTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, HistogramCadence, ::testing::Values (
-    CadenceCase { 0, { 31 } }, CadenceCase { 0, { 32 } }, CadenceCase { 31, { 1 } }, CadenceCase { 30, { 1 } },
-    CadenceCase { 5, { 24, 64, 12, 64, 64, 3 } }, CadenceCase { 0xFFFFFFE0u, { 64, 64 } }));
+    CadenceCase { "31 samples from 0", 0, { 31 } }, CadenceCase { "32 samples from 0", 0, { 32 } },
+    CadenceCase { "the sample at tick 31", 31, { 1 } }, CadenceCase { "the sample at tick 30", 30, { 1 } },
+    CadenceCase { "runs of a block grid from tick 5", 5, { 24, 64, 12, 64, 64, 3 } },
+    CadenceCase { "across the tick wrap", 0xFFFFFFE0u, { 64, 64 } }),
+    kqtest::NamedByWhat {});
 
 // The crest update runs every 16 samples counted since preparation; that count wraps
 // rather than overflowing, and the wrap keeps the 16-sample phase.
-class CadenceWrap : public ::testing::TestWithParam<std::uint32_t> {};
+struct WrapCase
+{
+    const char* what;
+    std::uint32_t cadence;
+};
+
+void PrintTo (const WrapCase& c, std::ostream* os) { *os << c.what; }
+
+class CadenceWrap : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P (CadenceWrap, KeepsTheReleaseLawInStep)
 {
@@ -80,16 +102,19 @@ TEST_P (CadenceWrap, KeepsTheReleaseLawInStep)
     EngineRig plain, wrapped;
     plain.prepare();
     wrapped.prepare();
-    wrapped.engine.cadence = GetParam();
+    EngineProbe::setCadence (wrapped.engine, GetParam().cadence);
     auto l1 = stimulus, r1 = stimulus, l2 = stimulus, r2 = stimulus;
     plain.process (l1, r1, 256);
     wrapped.process (l2, r2, 256);
-    EXPECT_EQ (wrapped.engine.autoRiseRate, plain.engine.autoRiseRate);
+    EXPECT_EQ (EngineProbe::autoRiseRate (wrapped.engine), EngineProbe::autoRiseRate (plain.engine));
     EXPECT_EQ (l1, l2);
-    EXPECT_EQ (wrapped.engine.cadence, GetParam() + (std::uint32_t) stimulus.size());
+    EXPECT_EQ (EngineProbe::cadence (wrapped.engine), GetParam().cadence + (std::uint32_t) stimulus.size());
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, CadenceWrap, ::testing::Values (0x7FFFFFF0u, 0xFFFFFF00u, 0xFFFFFFF0u));
+INSTANTIATE_TEST_SUITE_P (Engine, CadenceWrap, ::testing::Values (
+    WrapCase { "past the sign bit", 0x7FFFFFF0u }, WrapCase { "wraps after 256 samples", 0xFFFFFF00u },
+    WrapCase { "wraps after 16 samples", 0xFFFFFFF0u }),
+    kqtest::NamedByWhat {});
 
 // A call longer than a run is taken as consecutive runs of 64, ticks included.
 TEST (EngineRuns, LongCallsMatchRunsOfSixtyFour)

@@ -1,9 +1,11 @@
 // Steady-state lift of the gain computer, checked against values worked out by hand from
 // the knee, range, fade-in and Focus laws.
+#include "CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
+using kqtest::EngineProbe;
 using kqtest::EngineRig;
 
 namespace
@@ -24,8 +26,10 @@ float settledLift (EngineRig& rig, double peakDb, int samples = 2 * second)
     auto left = kqtest::sine (samples, 1000.0, peakDb);
     auto right = left;
     rig.process (left, right);
-    return rig.engine.liftDb;
+    return EngineProbe::liftDb (rig.engine);
 }
+
+void PrintTo (const LiftCase& c, std::ostream* os) { *os << c.what; }
 } // namespace
 
 class StaticLift : public ::testing::TestWithParam<LiftCase> {};
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P (Engine, StaticLift, ::testing::Values (
     LiftCase { "range 0 lifts nothing",                      -26, -50, 0, 2.0f, 30, 0, -36, 0.0f, 1e-6f },
     LiftCase { "ratio 1.2: k = 1/6",                         -26, -50, 8, 1.2f, 30, 0, -38, 2.0f, 1e-3f },
     LiftCase { "Attack 100 keeps a tenth outside transients", -26, -50, 8, 2.0f, -100, 0, -36, 0.5f, 1e-3f }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 struct GateCase
@@ -71,6 +75,8 @@ struct GateCase
     double levelDb;
     float expected;
 };
+
+void PrintTo (const GateCase& c, std::ostream* os) { *os << c.what; }
 
 class GateHysteresis : public ::testing::TestWithParam<GateCase> {};
 
@@ -91,14 +97,17 @@ INSTANTIATE_TEST_SUITE_P (Engine, GateHysteresis, ::testing::Values (
     GateCase { "between the gate levels, from above", -40, -49, 0.34375f },
     GateCase { "below gate-off, from above", -40, -53, 0.0f },
     GateCase { "just over gate-on, from silence", 0, -47.9, 1.364344f }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 struct HpfCase
 {
+    const char* what;
     float hpf;
     float expected;
 };
+
+void PrintTo (const HpfCase& c, std::ostream* os) { *os << c.what; }
 
 class DetectorHighPass : public ::testing::TestWithParam<HpfCase> {};
 
@@ -110,11 +119,13 @@ TEST_P (DetectorHighPass, FiltersTheDetectorOnlyFromOneHertz)
     rig.prepare();
     std::vector<float> left (2 * second, kqtest::dbToAmp (-36.0)), right = left;
     rig.process (left, right);
-    EXPECT_NEAR (rig.engine.liftDb, GetParam().expected, 1e-3f);
+    EXPECT_NEAR (EngineProbe::liftDb (rig.engine), GetParam().expected, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, DetectorHighPass,
-                          ::testing::Values (HpfCase { 0.0f, 5.0f }, HpfCase { 0.4f, 5.0f }, HpfCase { 90.0f, 0.0f }, HpfCase { 300.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Engine, DetectorHighPass, ::testing::Values (
+    HpfCase { "off at 0 Hz", 0.0f, 5.0f }, HpfCase { "off below 1 Hz", 0.4f, 5.0f },
+    HpfCase { "on at 90 Hz", 90.0f, 0.0f }, HpfCase { "on at 300 Hz", 300.0f, 0.0f }),
+    kqtest::NamedByWhat {});
 
 TEST (EngineDetector, SmallHighPassMovesKeepTheDesign)
 {
@@ -122,20 +133,20 @@ TEST (EngineDetector, SmallHighPassMovesKeepTheDesign)
     rig.prepare();
     std::vector<float> buf (64, 0.1f);
     rig.block (buf.data(), nullptr, 64);
-    ASSERT_EQ (rig.engine.detectorHpfFreq, 90.0f);
-    const kq::Biquad designed = rig.engine.detectorHpf;
+    ASSERT_EQ (EngineProbe::detectorHpfFreq (rig.engine), 90.0f);
+    const kq::Biquad designed = EngineProbe::detectorHpf (rig.engine);
 
     rig.params.upHpf = 90.4f;
     rig.block (buf.data(), nullptr, 64);
-    EXPECT_EQ (rig.engine.detectorHpfFreq, 90.0f);
-    EXPECT_EQ (rig.engine.detectorHpf.b0, designed.b0);
-    EXPECT_EQ (rig.engine.detectorHpf.a1, designed.a1);
-    EXPECT_EQ (rig.engine.detectorHpf.a2, designed.a2);
+    EXPECT_EQ (EngineProbe::detectorHpfFreq (rig.engine), 90.0f);
+    EXPECT_EQ (EngineProbe::detectorHpf (rig.engine).b0, designed.b0);
+    EXPECT_EQ (EngineProbe::detectorHpf (rig.engine).a1, designed.a1);
+    EXPECT_EQ (EngineProbe::detectorHpf (rig.engine).a2, designed.a2);
 
     rig.params.upHpf = 91.0f;
     rig.block (buf.data(), nullptr, 64);
-    EXPECT_EQ (rig.engine.detectorHpfFreq, 91.0f);
-    EXPECT_NE (rig.engine.detectorHpf.a1, designed.a1);
+    EXPECT_EQ (EngineProbe::detectorHpfFreq (rig.engine), 91.0f);
+    EXPECT_NE (EngineProbe::detectorHpf (rig.engine).a1, designed.a1);
 }
 
 TEST (EngineDetector, SilenceLetsTheLiftDecayToExactlyZero)
@@ -145,16 +156,19 @@ TEST (EngineDetector, SilenceLetsTheLiftDecayToExactlyZero)
     auto left = kqtest::concat (kqtest::sine (second, 1000.0, -36.0), std::vector<float> (2 * second, 0.0f));
     auto right = left;
     rig.process (left, right);
-    EXPECT_EQ (rig.engine.liftDb, 0.0f);
-    EXPECT_FALSE (rig.engine.gateOpen);
-    EXPECT_EQ (rig.engine.level, -120.0f);
+    EXPECT_EQ (EngineProbe::liftDb (rig.engine), 0.0f);
+    EXPECT_FALSE (EngineProbe::gateOpen (rig.engine));
+    EXPECT_EQ (EngineProbe::level (rig.engine), -120.0f);
     EXPECT_LT (kqtest::peakOf (left, left.size() - 4800, left.size()), 1e-30f);
 }
 
 struct LinkCase
 {
+    const char* what;
     double leftDb, rightDb;
 };
+
+void PrintTo (const LinkCase& c, std::ostream* os) { *os << c.what; }
 
 class LinkedDetector : public ::testing::TestWithParam<LinkCase> {};
 
@@ -175,7 +189,9 @@ TEST_P (LinkedDetector, BothChannelsGetTheLouderChannelsLift)
     EXPECT_NEAR (gainR, 5.0, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, LinkedDetector, ::testing::Values (LinkCase { -36, -70 }, LinkCase { -70, -36 }));
+INSTANTIATE_TEST_SUITE_P (Engine, LinkedDetector, ::testing::Values (
+    LinkCase { "left louder", -36, -70 }, LinkCase { "right louder", -70, -36 }),
+    kqtest::NamedByWhat {});
 
 TEST (EngineDetector, MonoSeesItsOneChannelTwice)
 {
@@ -198,7 +214,7 @@ TEST (EngineDetector, LongSilenceSettlesTheReleaseRateAtSilencesAim)
     rig.prepare();
     auto left = kqtest::noise (second, -20.0, 31), right = kqtest::noise (second, -24.0, 32);
     rig.process (left, right);
-    EXPECT_LT (rig.engine.autoRiseRate, 40.0f); // dense noise aims at 20 dB/s
+    EXPECT_LT (EngineProbe::autoRiseRate (rig.engine), 40.0f); // dense noise aims at 20 dB/s
 
     std::vector<float> l (second, 0.0f), r (second, 0.0f);
     for (int s = 0; s < 30; ++s)
@@ -207,9 +223,9 @@ TEST (EngineDetector, LongSilenceSettlesTheReleaseRateAtSilencesAim)
         std::fill (r.begin(), r.end(), 0.0f);
         rig.process (l, r);
     }
-    EXPECT_NEAR (rig.engine.autoRiseRate, 70.0f, 1e-3f);
-    EXPECT_EQ (rig.engine.holdLeft, rig.engine.holdSamples);
-    EXPECT_EQ (rig.engine.cadence, 31u * second);
-    EXPECT_EQ (rig.engine.liftDb, 0.0f);
+    EXPECT_NEAR (EngineProbe::autoRiseRate (rig.engine), 70.0f, 1e-3f);
+    EXPECT_EQ (EngineProbe::holdLeft (rig.engine), EngineProbe::holdSamples (rig.engine));
+    EXPECT_EQ (EngineProbe::cadence (rig.engine), 31u * second);
+    EXPECT_EQ (EngineProbe::liftDb (rig.engine), 0.0f);
     EXPECT_EQ (l, std::vector<float> (second, 0.0f));
 }

@@ -1,8 +1,10 @@
 // The frame around the gain computer: look-ahead delay, gains, gain mode, mix and bypass.
+#include "CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
+using kqtest::EngineProbe;
 using kqtest::EngineRig;
 
 namespace
@@ -29,9 +31,12 @@ float worstDifference (const std::vector<float>& a, const std::vector<float>& b)
 
 struct RateCase
 {
+    const char* what;
     double rate;
     int lookahead;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os) { *os << c.what; }
 
 class LookAhead : public ::testing::TestWithParam<RateCase> {};
 
@@ -40,8 +45,8 @@ TEST_P (LookAhead, AnImpulseComesOutExactlyLookaheadSamplesLater)
     EngineRig rig;
     rig.prepare (GetParam().rate);
     EXPECT_EQ (rig.engine.lookahead, GetParam().lookahead);
-    EXPECT_EQ (rig.engine.delaySize, GetParam().lookahead + 1);
-    EXPECT_EQ (rig.engine.delayLeft.size(), (size_t) GetParam().lookahead + 1);
+    EXPECT_EQ (EngineProbe::delaySize (rig.engine), GetParam().lookahead + 1);
+    EXPECT_EQ (EngineProbe::delayLineLength (rig.engine), (size_t) GetParam().lookahead + 1);
 
     std::vector<float> left (400, 0.0f), right (400, 0.0f);
     left[0] = 1.0f;
@@ -55,15 +60,20 @@ TEST_P (LookAhead, AnImpulseComesOutExactlyLookaheadSamplesLater)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, LookAhead, ::testing::Values (
-    RateCase { 44100.0, 66 }, RateCase { 48000.0, 72 }, RateCase { 96000.0, 144 },
-    RateCase { 1333.0, 2 }, RateCase { 999.0, 1 }, RateCase { 400.0, 1 }));
+    RateCase { "44100 Hz rounds 66.15 down", 44100.0, 66 }, RateCase { "48000 Hz", 48000.0, 72 },
+    RateCase { "96000 Hz", 96000.0, 144 }, RateCase { "1333 Hz rounds up to 2", 1333.0, 2 },
+    RateCase { "999 Hz keeps one sample", 999.0, 1 }, RateCase { "400 Hz keeps one sample", 400.0, 1 }),
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 struct GainCase
 {
+    const char* what;
     bool gainModeOn;
     float inputDb, outputDb, expectedDb;
 };
+
+void PrintTo (const GainCase& c, std::ostream* os) { *os << c.what; }
 
 class GainMode : public ::testing::TestWithParam<GainCase> {};
 
@@ -85,8 +95,11 @@ TEST_P (GainMode, InputGainReachesTheOutputOnlyWhenOff)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, GainMode, ::testing::Values (
-    GainCase { true, 12, 0, 0 }, GainCase { false, 12, 0, 12 },
-    GainCase { false, 12, -6, 6 }, GainCase { true, -12, 3, 3 }));
+    GainCase { "Link: input +12 divided out", true, 12, 0, 0 },
+    GainCase { "Off: input +12 reaches the output", false, 12, 0, 12 },
+    GainCase { "Off: input +12 and output -6", false, 12, -6, 6 },
+    GainCase { "Link: input -12 divided out, output +3 stays", true, -12, 3, 3 }),
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 struct StepCase
@@ -95,6 +108,8 @@ struct StepCase
     bool bypassed;
     float mix;
 };
+
+void PrintTo (const StepCase& c, std::ostream* os) { *os << c.what; }
 
 class InputStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -116,15 +131,15 @@ TEST_P (InputStep, MovingInputGainIsDividedOutExactly)
             rig.params.inputDb = 24.0f;
         rig.block (left.data() + pos, right.data() + pos, std::min (256, (int) in.size() - pos));
     }
-    EXPECT_GT (rig.engine.current.inputGain, 15.0f);
+    EXPECT_GT (EngineProbe::current (rig.engine).inputGain, 15.0f);
     const auto expected = delayed (in, rig.engine.lookahead);
     EXPECT_LT (worstDifference (left, expected), 1e-6f) << c.what;
     EXPECT_LT (worstDifference (right, expected), 1e-6f) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, InputStep, ::testing::Values (
-    StepCase { "bypassed", true, 1.0f }, StepCase { "link_mix0", false, 0.0f }),
-    [] (const auto& info) { return std::string (info.param.what); });
+    StepCase { "bypassed", true, 1.0f }, StepCase { "Link at mix 0", false, 0.0f }),
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 struct MixCase
@@ -133,6 +148,8 @@ struct MixCase
     int colour;
     float focus, release, threshold;
 };
+
+void PrintTo (const MixCase& c, std::ostream* os) { *os << c.what; }
 
 class MixZero : public ::testing::TestWithParam<MixCase> {};
 
@@ -157,7 +174,8 @@ TEST_P (MixZero, OutputIsTheDelayedInputWhateverTheOtherControls)
 
 INSTANTIATE_TEST_SUITE_P (Engine, MixZero, ::testing::Values (
     MixCase { "Warm", 0, 30, 1000, -26 }, MixCase { "Bite", 2, 30, 1000, -26 },
-    MixCase { "Attack focus, fixed release", 1, -100, 40, -26 }, MixCase { "high threshold", 1, 0, 1000, -6 }));
+    MixCase { "Attack focus, fixed release", 1, -100, 40, -26 }, MixCase { "high threshold", 1, 0, 1000, -6 }),
+    kqtest::NamedByWhat {});
 
 //==============================================================================
 // Engaging bypass glides to the delayed input along e^(-t / 30 ms); the lift path itself

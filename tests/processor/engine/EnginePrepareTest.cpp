@@ -1,9 +1,11 @@
 // What preparation leaves: filter designs, glide start, Character weights, resets.
+#include "CaseName.h"
 #include "EngineRig.h"
 
 #include <complex>
 #include <gtest/gtest.h>
 
+using kqtest::EngineProbe;
 using kqtest::EngineRig;
 
 namespace
@@ -24,11 +26,14 @@ const double shelfMidGain = std::pow (10.0, 1.25 / 20.0); // half the shelf's 2.
 
 struct DesignCase
 {
+    const char* what;
     double rate;
-    kq::Biquad kq::Engine::*filter;
+    const kq::Biquad& (*filter) (const kq::Engine&);
     double freq, expected;
     bool isPeak;
 };
+
+void PrintTo (const DesignCase& c, std::ostream* os) { *os << c.what; }
 
 class FilterDesign : public ::testing::TestWithParam<DesignCase> {};
 
@@ -37,7 +42,7 @@ TEST_P (FilterDesign, SitsAtItsFrequency)
     const auto& c = GetParam();
     kq::Engine engine;
     engine.prepare (c.rate, kq::Params {});
-    const kq::Biquad& f = engine.*c.filter;
+    const kq::Biquad& f = c.filter (engine);
     EXPECT_NEAR (magnitude (f, c.freq, c.rate), c.expected, 2e-4);
     if (c.isPeak)
     {
@@ -47,15 +52,16 @@ TEST_P (FilterDesign, SitsAtItsFrequency)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, FilterDesign, ::testing::Values (
-    DesignCase { 48000, &kq::Engine::warmLowPass, 4200, cutoffGain, false },
-    DesignCase { 48000, &kq::Engine::bitePeak, 2800, peakGain, true },
-    DesignCase { 48000, &kq::Engine::warmShelf, 220, shelfMidGain, false },
-    DesignCase { 48000, &kq::Engine::warmShelf, 0, shelfMidGain * shelfMidGain, false },
-    DesignCase { 48000, &kq::Engine::biteHighPass, 350, cutoffGain, false },
-    DesignCase { 8000, &kq::Engine::warmLowPass, 3600, cutoffGain, false },
-    DesignCase { 8000, &kq::Engine::bitePeak, 2800, peakGain, true },
-    DesignCase { 6000, &kq::Engine::warmLowPass, 2700, cutoffGain, false },
-    DesignCase { 6000, &kq::Engine::bitePeak, 2400, peakGain, true }));
+    DesignCase { "Warm low-pass corner at 4200 Hz, 48 kHz", 48000, &EngineProbe::warmLowPass, 4200, cutoffGain, false },
+    DesignCase { "Bite peak centre at 2800 Hz, 48 kHz", 48000, &EngineProbe::bitePeak, 2800, peakGain, true },
+    DesignCase { "Warm shelf half gain at 220 Hz, 48 kHz", 48000, &EngineProbe::warmShelf, 220, shelfMidGain, false },
+    DesignCase { "Warm shelf full gain at DC, 48 kHz", 48000, &EngineProbe::warmShelf, 0, shelfMidGain * shelfMidGain, false },
+    DesignCase { "Bite high-pass corner at 350 Hz, 48 kHz", 48000, &EngineProbe::biteHighPass, 350, cutoffGain, false },
+    DesignCase { "Warm low-pass corner at 3600 Hz, 8 kHz", 8000, &EngineProbe::warmLowPass, 3600, cutoffGain, false },
+    DesignCase { "Bite peak centre at 2800 Hz, 8 kHz", 8000, &EngineProbe::bitePeak, 2800, peakGain, true },
+    DesignCase { "Warm low-pass corner at 2700 Hz, 6 kHz", 6000, &EngineProbe::warmLowPass, 2700, cutoffGain, false },
+    DesignCase { "Bite peak centre at 2400 Hz, 6 kHz", 6000, &EngineProbe::bitePeak, 2400, peakGain, true }),
+    kqtest::NamedByWhat {});
 
 TEST (EnginePrepare, StartsWithoutAGlide)
 {
@@ -68,23 +74,28 @@ TEST (EnginePrepare, StartsWithoutAGlide)
     p.gainModeOn = false;
     kq::Engine e;
     e.prepare (44100.0, p);
-    const float* cur = &e.current.inputGain;
-    const float* tgt = &e.target.inputGain;
+    const kq::Smoothed& current = EngineProbe::current (e);
+    const kq::Smoothed& target = EngineProbe::target (e);
+    const float* cur = &current.inputGain;
+    const float* tgt = &target.inputGain;
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (cur[i], tgt[i]) << i;
-    EXPECT_NEAR (e.current.inputGain, 1.995262f, 1e-5f);
-    EXPECT_NEAR (e.current.outputGain, 0.707946f, 1e-5f);
-    EXPECT_EQ (e.current.mix, 0.5f);
-    EXPECT_EQ (e.current.bypassBlend, 1.0f);
-    EXPECT_EQ (e.current.warm, 1.0f);
-    EXPECT_EQ (e.gainModeOn, 0.0f);
+    EXPECT_NEAR (current.inputGain, 1.995262f, 1e-5f);
+    EXPECT_NEAR (current.outputGain, 0.707946f, 1e-5f);
+    EXPECT_EQ (current.mix, 0.5f);
+    EXPECT_EQ (current.bypassBlend, 1.0f);
+    EXPECT_EQ (current.warm, 1.0f);
+    EXPECT_EQ (EngineProbe::gainModeOn (e), 0.0f);
 }
 
 struct WeightCase
 {
+    const char* what;
     int colour;
     float warm, neutral, bite;
 };
+
+void PrintTo (const WeightCase& c, std::ostream* os) { *os << c.what; }
 
 class CharacterWeights : public ::testing::TestWithParam<WeightCase> {};
 
@@ -94,19 +105,24 @@ TEST_P (CharacterWeights, OutOfRangeValuesTakeTheNearestEnd)
     p.colour = GetParam().colour;
     kq::Engine e;
     e.prepare (48000.0, p);
-    EXPECT_EQ (e.target.warm, GetParam().warm);
-    EXPECT_EQ (e.target.neutral, GetParam().neutral);
-    EXPECT_EQ (e.target.bite, GetParam().bite);
+    EXPECT_EQ (EngineProbe::target (e).warm, GetParam().warm);
+    EXPECT_EQ (EngineProbe::target (e).neutral, GetParam().neutral);
+    EXPECT_EQ (EngineProbe::target (e).bite, GetParam().bite);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, CharacterWeights, ::testing::Values (
-    WeightCase { -1, 1, 0, 0 }, WeightCase { 0, 1, 0, 0 }, WeightCase { 1, 0, 1, 0 },
-    WeightCase { 2, 0, 0, 1 }, WeightCase { 5, 0, 0, 1 }));
+    WeightCase { "-1 is Warm", -1, 1, 0, 0 }, WeightCase { "0 is Warm", 0, 1, 0, 0 },
+    WeightCase { "1 is Neutral", 1, 0, 1, 0 }, WeightCase { "2 is Bite", 2, 0, 0, 1 },
+    WeightCase { "5 is Bite", 5, 0, 0, 1 }),
+    kqtest::NamedByWhat {});
 
 struct MixValueCase
 {
+    const char* what;
     float upMix, mix;
 };
+
+void PrintTo (const MixValueCase& c, std::ostream* os) { *os << c.what; }
 
 class MixValue : public ::testing::TestWithParam<MixValueCase> {};
 
@@ -116,11 +132,13 @@ TEST_P (MixValue, IsClampedToTheUnitRange)
     p.upMix = GetParam().upMix;
     kq::Engine e;
     e.prepare (48000.0, p);
-    EXPECT_EQ (e.current.mix, GetParam().mix);
+    EXPECT_EQ (EngineProbe::current (e).mix, GetParam().mix);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, MixValue, ::testing::Values (
-    MixValueCase { 1.0f, 1.0f }, MixValueCase { 0.25f, 0.25f }, MixValueCase { -0.5f, 0.0f }, MixValueCase { 3.0f, 1.0f }));
+    MixValueCase { "full", 1.0f, 1.0f }, MixValueCase { "a quarter", 0.25f, 0.25f },
+    MixValueCase { "negative gives 0", -0.5f, 0.0f }, MixValueCase { "above 1 gives 1", 3.0f, 1.0f }),
+    kqtest::NamedByWhat {});
 
 // Preparing again forgets everything: the engine then behaves exactly like a new one.
 TEST (EnginePrepare, PreparingAgainResetsEveryFollower)
@@ -134,7 +152,7 @@ TEST (EnginePrepare, PreparingAgainResetsEveryFollower)
     used.prepare (48000.0);
     fresh.prepare (48000.0);
     EXPECT_EQ (used.engine.learnBins, fresh.engine.learnBins);
-    EXPECT_EQ (used.engine.cadence, 0u);
+    EXPECT_EQ (EngineProbe::cadence (used.engine), 0u);
 
     auto l1 = stimulus, r1 = kqtest::noise (60000, -40.0, 12), l2 = l1, r2 = r1;
     used.process (l1, r1);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/engine/Engine.h"
+#include "processor/engine/RunGrid.h"
+#include "support/EngineProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@ struct EngineRig
     kq::Params params;
     int runPosition = 0;
     std::uint32_t learnTick = 0;
+    bool workingFully = false; // no stage rests: the reference for the ones that may
 
     void prepare (double rate = 48000.0)
     {
@@ -27,16 +30,15 @@ struct EngineRig
     // One block, in place; right may be null (mono). Returns the block's largest lift.
     float block (float* left, float* right, int n)
     {
-        engine.beginBlock (params);
+        if (workingFully)
+            EngineProbe::beginBlockWorkingFully (engine, params);
+        else
+            engine.beginBlock (params);
         float lift = 0.0f;
-        for (int pos = 0; pos < n;)
-        {
-            const int run = std::min (n - pos, 64 - runPosition);
+        kq::forEachRun (runPosition, n, [&] (int pos, int run) {
             lift = std::max (lift, engine.processRun (left + pos, right != nullptr ? right + pos : nullptr, run, learnTick));
             learnTick += (std::uint32_t) run;
-            pos += run;
-            runPosition = (runPosition + run) % 64;
-        }
+        });
         return lift;
     }
 

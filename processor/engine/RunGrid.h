@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace px04
+namespace kq
 {
 inline constexpr int runGridSize = 64;
 
@@ -21,4 +21,4 @@ void forEachRun (int& gridPosition, int numSamples, RunFunction&& run)
         gridPosition = (gridPosition + n) % runGridSize;
     }
 }
-} // namespace px04
+} // namespace kq

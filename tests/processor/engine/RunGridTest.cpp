@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/RunGrid.h"
+#include "processor/engine/RunGrid.h"
 
 #include <vector>
 
@@ -30,7 +30,7 @@ TEST (RunGrid, RunsEndOnTheGridAcrossBlocks)
         {
             std::vector<int> lengths;
             int expectedOffset = 0;
-            px04::forEachRun (position, c.blocks[b], [&] (int offset, int n) {
+            kq::forEachRun (position, c.blocks[b], [&] (int offset, int n) {
                 EXPECT_EQ (offset, expectedOffset);
                 expectedOffset += n;
                 lengths.push_back (n);

@@ -1,0 +1,74 @@
+// The built VST3 in a host that speaks VST3 directly and offers no run loop, so the plug-in runs
+// its own message thread beside the host's threads. The host re-prepares it around exports
+// (realtime -> offline -> realtime), re-sends every parameter after each activation, writes its
+// parameter queue from threads other than the audio thread, and chooses programs from several
+// places. Every block is compared bit for bit with the engine run in-process on the values the
+// host expects.
+
+#include "tests/support/CaseName.h"
+#include "tools/vst3-soak/Soak.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+namespace
+{
+std::string pluginPath()
+{
+    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
+        return fromEnv;
+    return KQ_E2E_VST3_PATH;
+}
+
+struct SoakCase
+{
+    const char* description;
+    kqvst3::ProgramSource source;
+    std::uint32_t seed;
+};
+
+void PrintTo (const SoakCase& c, std::ostream* os)
+{
+    *os << c.description;
+}
+
+class Vst3ReprepareSoak : public testing::TestWithParam<SoakCase>
+{
+};
+
+TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
+{
+    kqvst3::SoakOptions options;
+    options.plugin = pluginPath();
+    options.source = GetParam().source;
+    options.seed = GetParam().seed;
+    options.cycles = 6;
+    options.exportsPerCycle = 3;
+    options.programs = { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+
+    const auto result = kqvst3::runSoak (options);
+    ASSERT_TRUE (result.loaded) << result.error;
+
+    // It looked for a run loop, found none, and served its messages from its own thread.
+    EXPECT_TRUE (result.runLoopAsked);
+    EXPECT_GT (result.restartsFromPluginThread, 0);
+
+    EXPECT_EQ (result.programChanges, options.cycles);
+    EXPECT_EQ (result.unexpected, 0) << result.firstProblem;
+    EXPECT_EQ (result.stateHpfAfter, result.expectedHpfAfter);
+}
+
+const SoakCase soakCases[] = {
+    { "program chosen on the host's main thread some blocks before the exports", kqvst3::ProgramSource::hostThread, 1 },
+    { "program chosen on the host's main thread right before the export re-prepares", kqvst3::ProgramSource::justBeforeExport, 2 },
+    { "program chosen from another thread while the export renders", kqvst3::ProgramSource::otherThread, 3 },
+    { "program chosen from another thread while the plug-in activates", kqvst3::ProgramSource::duringPrepare, 4 },
+    { "program chosen through controller and queue together while audio runs", kqvst3::ProgramSource::controllerAndQueue, 5 },
+};
+
+INSTANTIATE_TEST_SUITE_P (ProgramSources, Vst3ReprepareSoak, testing::ValuesIn (soakCases),
+                          [] (const auto& p) { return kqtest::caseName (p.param.description); });
+} // namespace
