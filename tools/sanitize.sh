@@ -37,14 +37,11 @@ if [ ! -f "$build/build.ninja" ]; then
     ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
 fi
 
-targets=()
-for suite in "${suites[@]}"; do
-  [ "$suite" = display ] && targets+=(kq_display_tests) || targets+=("kq_${suite}_tests")
-done
-# The build runs the framework's helpers, which load the plug-in only to write its description
-# files. A report there is printed but does not stop the build: the tests run the same code.
+# Everything is built (a suite's label can span several programs). The build runs the framework's
+# helpers, which load the plug-in only to write its description files. A report there is printed
+# but does not stop the build: the tests run the same code.
 ASAN_OPTIONS=exitcode=0 UBSAN_OPTIONS=exitcode=0:print_stacktrace=1 TSAN_OPTIONS=exitcode=0 \
-  cmake --build "$build" --target "${targets[@]}" -j "$jobs"
+  cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 echo "sanitize: $kind build took $((built - start)) s" >&2
 

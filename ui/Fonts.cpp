@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 std::atomic<int> fontWarmState { 0 };
 std::atomic<bool> preloadStarted { false };
@@ -75,7 +76,9 @@ juce::String preloadFrameworks()
     for (auto* path : paths)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto* handle = dlopen (path, RTLD_LAZY | RTLD_LOCAL);   // never closed: stays for the process
+        // A path that isn't there (every path but on a Mac) is not handed to dlopen, whose
+        // failure would leave an error text behind in this short-lived thread.
+        auto* handle = ::access (path, F_OK) == 0 ? dlopen (path, RTLD_LAZY | RTLD_LOCAL) : nullptr; // never closed: stays for the process
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
         const auto name = juce::String (path).fromLastOccurrenceOf ("/", false, false);
         entries.add (handle != nullptr ? name + " loaded in " + juce::String (elapsed, 1) + " ms"

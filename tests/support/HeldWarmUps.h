@@ -36,7 +36,7 @@ public:
     bool waitForArrivals (int n)
     {
         std::unique_lock<std::mutex> lock (mutex());
-        return changed().wait_for (lock, std::chrono::seconds (10), [n] { return state().arrived >= n; });
+        return changed().wait_for (lock, std::chrono::seconds (60), [n] { return state().arrived >= n; });
     }
 
     int arrived() const

@@ -398,7 +398,9 @@ RawVst3Host::~RawVst3Host()
     {
         if (auto exitFn = (bool (*)()) dlsym (o.library, "ModuleExit"))
             exitFn();
-        dlclose (o.library);
+        // The library stays loaded, as hosts keep plug-in binaries for the life of the process:
+        // the system libraries it brought in (fontconfig among them) keep caches that only their
+        // own globals point to, and unloading them would leave those caches as leaks.
     }
 }
 

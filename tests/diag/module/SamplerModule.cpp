@@ -3,8 +3,13 @@
 #include "platform/ThreadSampler.h"
 #include "platform/ThreadSamplerTesting.h"
 
+#include <new>
+
 namespace
 {
+// Static storage that is never destroyed: the sampler stays claimed until the library goes,
+// and nothing is left on the heap for a leak checker to count.
+alignas (zorvos::ThreadSampler) unsigned char samplerStorage[sizeof (zorvos::ThreadSampler)];
 zorvos::ThreadSampler* sampler = nullptr;
 }
 
@@ -12,7 +17,7 @@ zorvos::ThreadSampler* sampler = nullptr;
 extern "C" __attribute__ ((visibility ("default"))) int kqModuleClaimSignal()
 {
     if (sampler == nullptr)
-        sampler = new zorvos::ThreadSampler();
+        sampler = new (samplerStorage) zorvos::ThreadSampler();
 
     return zorvos::samplertest::currentSignal();
 }

@@ -2,6 +2,8 @@
 // finish before the program's exit handlers take away what it draws with.
 #include "ui/Fonts.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,6 +24,9 @@ void slowEnding()
 
 int main()
 {
+    // As a host has it: the framework set up, and shut down as main returns, before the
+    // program's exit handlers run.
+    const juce::ScopedJuceInitialiser_GUI framework;
     px04ui::warmUpEndingHook.store (slowEnding);
     px04ui::warmFontsAsync();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
