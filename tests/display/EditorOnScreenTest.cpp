@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "tests/support/EditorProbe.h"
 #include "tests/support/SetParameter.h"
+#include "tests/support/XEventsAlreadyRead.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,16 @@ namespace
 {
 using kqtest::EditorProbe;
 
-bool runUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+// Runs the message loop until `done` holds; the default deadline is generous
+// for loaded and instrumented builds.
+bool runUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
+        kqtest::handleXEventsAlreadyRead();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return true;
