@@ -39,16 +39,9 @@ class Vst3ReprepareSoak : public testing::TestWithParam<SoakCase>
 {
 };
 
-TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
+// The checks every soak must pass, whatever its options.
+void expectEveryBlockAsTheHostExpects (const kqvst3::SoakOptions& options)
 {
-    kqvst3::SoakOptions options;
-    options.plugin = pluginPath();
-    options.source = GetParam().source;
-    options.seed = GetParam().seed;
-    options.cycles = 6;
-    options.exportsPerCycle = 3;
-    options.programs = { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
-
     const auto result = kqvst3::runSoak (options);
     ASSERT_TRUE (result.loaded) << result.error;
 
@@ -61,6 +54,40 @@ TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
     EXPECT_EQ (result.stateHpfAfter, result.expectedHpfAfter);
 }
 
+TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
+{
+    kqvst3::SoakOptions options;
+    options.plugin = pluginPath();
+    options.source = GetParam().source;
+    options.seed = GetParam().seed;
+    options.cycles = 6;
+    options.exportsPerCycle = 3;
+    options.programs = { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    expectEveryBlockAsTheHostExpects (options);
+}
+
+// A host that re-sends its whole model right after each activation, before a process call has
+// brought a program's values back to it, sends the values the program replaced. The program's
+// values must win: the export has to render with them, not with the host's older ones. Between
+// "Bass" and "Drum Bus Parallel" upHpf moves between 0 and 100 Hz, and each seed below has the two
+// cycles choose one each, so every case changes the detector's high-pass.
+class Vst3StaleResend : public testing::TestWithParam<SoakCase>
+{
+};
+
+TEST_P (Vst3StaleResend, TheProgramsValuesWinOverTheHostsOlderOnes)
+{
+    kqvst3::SoakOptions options;
+    options.plugin = pluginPath();
+    options.source = GetParam().source;
+    options.seed = GetParam().seed;
+    options.cycles = 2;
+    options.exportsPerCycle = 2;
+    options.programs = { 7, 8 };
+    options.refreshBeforeResend = false;
+    expectEveryBlockAsTheHostExpects (options);
+}
+
 const SoakCase soakCases[] = {
     { "program chosen on the host's main thread some blocks before the exports", kqvst3::ProgramSource::hostThread, 1 },
     { "program chosen on the host's main thread right before the export re-prepares", kqvst3::ProgramSource::justBeforeExport, 2 },
@@ -70,5 +97,15 @@ const SoakCase soakCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (ProgramSources, Vst3ReprepareSoak, testing::ValuesIn (soakCases),
+                          [] (const auto& p) { return kqtest::caseName (p.param.description); });
+
+const SoakCase staleResendCases[] = {
+    { "program chosen on the host's main thread right before the export re-prepares", kqvst3::ProgramSource::justBeforeExport, 1 },
+    { "program chosen from another thread while the plug-in activates", kqvst3::ProgramSource::duringPrepare, 1 },
+    { "program chosen from another thread while the export renders", kqvst3::ProgramSource::otherThread, 1 },
+    { "program chosen through controller and queue together while audio runs", kqvst3::ProgramSource::controllerAndQueue, 3 },
+};
+
+INSTANTIATE_TEST_SUITE_P (ProgramSources, Vst3StaleResend, testing::ValuesIn (staleResendCases),
                           [] (const auto& p) { return kqtest::caseName (p.param.description); });
 } // namespace
