@@ -228,7 +228,10 @@ private:
         {
             const std::lock_guard<std::mutex> lock (expectLock);
             expect.before = expect.settled;
-            expect.after = afterProgram (expect.settled, program);
+            // The wrapper ignores a choice of the program that is already current, so values
+            // the host has moved since stay as they are.
+            expect.after = program == currentProgram ? expect.settled : afterProgram (expect.settled, program);
+            currentProgram = program;
             expect.inFlight = true;
             ++expect.seq;
         }
@@ -247,6 +250,22 @@ private:
         }
         programChanges.fetch_add (1);
         refreshDue.store (true);
+    }
+
+    // The host moves upHpf as automation would: into its model and its queue. Called only while
+    // no audio runs, so the next block is the first to carry it.
+    void moveHpf (float hz)
+    {
+        const auto id = engineIds[upHpf];
+        const double normalised = normalisedFromPlain (upHpf, hz);
+        {
+            const std::lock_guard<std::mutex> lock (expectLock);
+            expect.before = expect.settled;
+            expect.settled[upHpf] = rawFromNormalised (upHpf, normalised);
+            expect.after = expect.settled;
+        }
+        setModel (id, normalised);
+        post (id, normalised);
     }
 
     Expectation expectation()
@@ -363,6 +382,7 @@ private:
     std::map<ParamID, double> model;
     std::vector<ParamChange> pending, toController;
     Expectation expect;
+    int currentProgram = 0; // the plug-in starts on its first program
     std::atomic<bool> refreshDue { false };
     // Where the host is, for changes aimed at the moment a preparation or a block runs.
     std::atomic<int> activations { 0 };
@@ -658,6 +678,10 @@ SoakResult Soak::run()
 
         for (int e = 1; e <= options.exportsPerCycle; ++e)
         {
+            // Once the cycle's program has been reported back through the realtime blocks.
+            if (options.hostMovesHpf && e > 1)
+                moveHpf (cycle % 2 == 1 ? 30.0f : 200.0f); // values no program has
+
             std::thread changer;
             if (source == ProgramSource::duringPrepare && e == 1)
             {

@@ -40,6 +40,9 @@ struct SoakOptions
     // without audio, so the values the plug-in set itself (a program) are back in its model.
     // Without it the host may re-send values the plug-in has already replaced.
     bool refreshBeforeResend = true;
+    // Before each export but a cycle's first, the host moves upHpf itself through its queue: a
+    // host value that follows the plug-in's own change, once reported, must still apply.
+    bool hostMovesHpf = false;
     bool logEveryBlock = false;       // otherwise only blocks that don't match as expected, and a summary per export
 };
 

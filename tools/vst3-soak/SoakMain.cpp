@@ -18,7 +18,8 @@ void usage()
     std::fprintf (stderr,
                   "usage: kq-vst3-soak PLUGIN.vst3 [--seed N] [--cycles N] [--exports N] [--blocks N]\n"
                   "                    [--realtime-blocks N] [--source host|before-export|other|prepare|queue|mixed]\n"
-                  "                    [--programs 5,8] [--writers N] [--stale-resend] [--every-block]\n");
+                  "                    [--programs 5,8] [--writers N] [--stale-resend]\n"
+                  "                    [--host-moves-hpf] [--every-block]\n");
 }
 
 bool parseSource (const std::string& text, kqvst3::ProgramSource& source)
@@ -65,6 +66,8 @@ int main (int argc, char** argv)
             options.queueWriters = number();
         else if (arg == "--stale-resend")
             options.refreshBeforeResend = false;
+        else if (arg == "--host-moves-hpf")
+            options.hostMovesHpf = true;
         else if (arg == "--every-block")
             options.logEveryBlock = true;
         else if (arg == "--source" && hasValue)

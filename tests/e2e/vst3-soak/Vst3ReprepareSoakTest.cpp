@@ -68,9 +68,10 @@ TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
 
 // A host that re-sends its whole model right after each activation, before a process call has
 // brought a program's values back to it, sends the values the program replaced. The program's
-// values must win: the export has to render with them, not with the host's older ones. Between
-// "Bass" and "Drum Bus Parallel" upHpf moves between 0 and 100 Hz, and each seed below has the two
-// cycles choose one each, so every case changes the detector's high-pass.
+// values must win: the export has to render with them, not with the host's older ones. A value
+// the host sets after the program's values have reached it must still win over the program.
+// Between "Bass" and "Drum Bus Parallel" upHpf moves between 0 and 100 Hz, and each seed below
+// has the two cycles choose one each, so every case changes the detector's high-pass.
 class Vst3StaleResend : public testing::TestWithParam<SoakCase>
 {
 };
@@ -85,6 +86,7 @@ TEST_P (Vst3StaleResend, TheProgramsValuesWinOverTheHostsOlderOnes)
     options.exportsPerCycle = 2;
     options.programs = { 7, 8 };
     options.refreshBeforeResend = false;
+    options.hostMovesHpf = true;
     expectEveryBlockAsTheHostExpects (options);
 }
 
