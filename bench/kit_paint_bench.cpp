@@ -68,4 +68,4 @@ void warmUp (benchmark::State& state)
 BENCHMARK (warmUp)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
-KQ_GUI_BENCHMARK_MAIN();
+KQ_GUI_BENCHMARK_MAIN()

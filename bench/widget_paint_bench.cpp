@@ -80,4 +80,4 @@ void paintDisplay (benchmark::State& state)
 BENCHMARK (paintDisplay)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace
 
-KQ_GUI_BENCHMARK_MAIN();
+KQ_GUI_BENCHMARK_MAIN()

@@ -245,7 +245,7 @@ void PX04AudioProcessorEditor::timerCallback()
     otherSums[0].exchange (0.0);
     otherSums[1].exchange (0.0);
     if (count > 0)
-        vuLevelDb = (float) (10.0 * std::log10 (std::max (std::max (sum0, sum1) / count, 1.0e-12)) + 3.01);
+        vuLevelDb = (float) (10.0 * std::log10 (std::max (std::max (sum0, sum1) / (double) count, 1.0e-12)) + 3.01);
 
     liftShownDb += ((on ? liftSmoothedDb : 0.0f) - liftShownDb) * 0.23f;
     liftPeakTicks = liftSmoothedDb > 15.0f ? 30 : std::max (liftPeakTicks - 1, 0);

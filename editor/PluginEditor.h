@@ -1,5 +1,10 @@
 #pragma once
 
+// The editor class is defined over five files: PluginEditor.cpp (construction and wiring, layout,
+// parameter helpers), EditorTimer.cpp (the 60 Hz tick and the repaints it asks for),
+// PanelPainter.cpp (the panel artwork behind the controls), PresetWindow.cpp (the preset window
+// and its menu) and UndoKeys.cpp (keyboard focus and the undo keys).
+
 #include "processor/PluginProcessor.h"
 #include "ui/Display.h"
 #include "ui/Fonts.h"

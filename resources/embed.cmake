@@ -1,5 +1,9 @@
 # Turns one binary file into a C++ source defining a byte array and its size.
 # Arguments (-D): INPUT, OUTPUT, NAMESPACE, NAME.
+# Not the framework's juce_add_binary_data: it puts every file of a target in one namespace, names
+# each after its file (ZorvPanelCnRegular_ttf) and declares it a const char* with an int size,
+# while the kit's data has fixed names in two namespaces (zorvfont::panelRegular, zorvres::logoSvg),
+# each an unsigned char array whose std::size_t size is taken from the array itself.
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")

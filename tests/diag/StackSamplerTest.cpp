@@ -36,6 +36,8 @@ __attribute__ ((noinline)) int hiddenFunction (int x)
 }
 }
 
+// Exported under its plain name, so that dladdr names it.
+extern "C" int kqTestExportedFunction (int x);
 extern "C" __attribute__ ((visibility ("default"), noinline)) int kqTestExportedFunction (int x)
 {
     asm volatile ("" ::: "memory");

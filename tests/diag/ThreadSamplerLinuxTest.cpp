@@ -16,7 +16,7 @@
 #include "platform/ThreadSampler.h"
 #include "platform/ThreadSamplerTesting.h"
 #include "tests/diag/BlockedThread.h"
-#include "tests/diag/CaseName.h"
+#include "tests/support/CaseName.h"
 #include "tests/diag/SamplerPrinting.h"
 
 using zorvos::SampleResult;
@@ -254,7 +254,7 @@ struct ForeignCase
 
 void PrintTo (const ForeignCase& c, std::ostream* os) { *os << c.what; }
 
-std::string foreignName (const ::testing::TestParamInfo<ForeignCase>& info) { return caseName (info.param.what); }
+std::string foreignName (const ::testing::TestParamInfo<ForeignCase>& info) { return kqtest::caseName (info.param.what); }
 
 class ForeignDisposition : public ::testing::TestWithParam<ForeignCase>
 {
@@ -364,7 +364,7 @@ struct ChainRun
 
 void PrintTo (const ChainRun& run, std::ostream* os) { *os << run.name(); }
 
-std::string chainName (const ::testing::TestParamInfo<ChainRun>& info) { return caseName (info.param.name()); }
+std::string chainName (const ::testing::TestParamInfo<ChainRun>& info) { return kqtest::caseName (info.param.name()); }
 
 const ChainCase chainCases[] = {
     { "next record in unmapped memory", [] (std::uint64_t* a, std::uint64_t r) { a[0] = (std::uint64_t) (std::uintptr_t) a + (1ull << 46); a[1] = r; }, 2 },

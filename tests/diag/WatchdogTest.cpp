@@ -8,7 +8,7 @@
 #include "diag/StartupTrace.h"
 #include "diag/Watchdog.h"
 #include "tests/diag/BlockedThread.h"
-#include "tests/diag/CaseName.h"
+#include "tests/support/CaseName.h"
 #include "tests/diag/TraceCapture.h"
 #include "tests/diag/WaitUntil.h"
 
@@ -153,7 +153,7 @@ struct SlowCase
 
 void PrintTo (const SlowCase& c, std::ostream* os) { *os << c.what; }
 
-std::string slowCaseName (const ::testing::TestParamInfo<SlowCase>& info) { return caseName (info.param.what); }
+std::string slowCaseName (const ::testing::TestParamInfo<SlowCase>& info) { return kqtest::caseName (info.param.what); }
 
 class SlowPeriod : public WatchdogFixture, public ::testing::WithParamInterface<SlowCase> {};
 

@@ -63,7 +63,9 @@ TEST_P (HostParameters, EveryParameterIsThereOnceUnderItsIdAndName)
         indices.insert (info->index);
         // VST3 keeps the plug-in's order; LV2 lists the parameters in the TTL's order.
         if (GetParam() == Format::vst3)
+        {
             EXPECT_GT (info->index, previous);
+        }
         previous = info->index;
     }
     EXPECT_EQ (indices.size(), std::size (shownParameters));
@@ -87,7 +89,9 @@ TEST_P (HostParameters, ShowsTheDefaultsAfterLoading)
         if (GetParam() == Format::vst3)
         {
             if (p.vst3Text != nullptr)
+            {
                 EXPECT_EQ (info->text, juce::String::fromUTF8 (p.vst3Text));
+            }
         }
         else if (! info->discrete)
         {

@@ -91,7 +91,9 @@ TEST_P (HostState, SavedStateRestoresParametersProgramAndSoundInAFreshInstance)
     // VST3 hosts read the program back from the plug-in; an LV2 host only remembers
     // the preset it loaded itself.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (b->getCurrentProgram(), program);
+    }
 
     // Both start from a fresh preparation and hear the same quiet tone.
     a->prepare (rate, block);
@@ -147,7 +149,9 @@ TEST_P (HostState, ProgramsChosenThroughTheFormatSetThePresetValues)
             EXPECT_NEAR (valueOf (*host, id), hostNormalised (GetParam(), id, plain), 1e-3f) << id;
 
         if (GetParam() == Format::vst3)
+        {
             EXPECT_EQ (host->getCurrentProgram(), index);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+// Plain C++ and the test framework only: the engine tests, which link no JUCE, use it too.
 namespace kqtest
 {
 // A test name from a case's description: letters and digits stay, a sign in front of a number

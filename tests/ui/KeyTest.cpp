@@ -23,7 +23,7 @@ protected:
 
 struct KeyState
 {
-    juce::String text;
+    juce::String text {};
     bool highlighted = false, down = false, enabled = true, hasLed = false, lit = false;
     int arrow = 0;
     float labelSize = 9.5f;

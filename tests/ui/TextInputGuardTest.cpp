@@ -10,12 +10,14 @@ namespace rt = zorvmac::runtime;
 
 void* ownContext (void* self, rt::Selector) { return static_cast<char*> (self) + 2; }
 
-// A few fake views, each bound to its own class of the in-process registry.
+// A few fake views, each bound to its own class of the in-process registry. A view spans a few
+// bytes so that the context ownContext answers (the view's address + 2) points into it.
 struct View
 {
     explicit View (rt::Class cls) { rt::bindObject (this, cls); }
     ~View() { rt::bindObject (this, nullptr); }
     void* inputContext() { return rt::send (this, rt::registerSelector ("inputContext")); }
+    char body[4] {};
     JUCE_DECLARE_NON_COPYABLE (View)
 };
 

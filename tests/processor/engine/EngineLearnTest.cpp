@@ -1,5 +1,5 @@
 // The level histogram feed and the sample cadences.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>

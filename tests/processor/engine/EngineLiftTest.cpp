@@ -1,6 +1,6 @@
 // Steady-state lift of the gain computer, checked against values worked out by hand from
 // the knee, range, fade-in and Focus laws.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The frame around the gain computer: look-ahead delay, gains, gain mode, mix and bypass.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>

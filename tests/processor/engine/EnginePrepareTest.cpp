@@ -1,5 +1,5 @@
 // What preparation leaves: filter designs, glide start, Character weights, resets.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <complex>

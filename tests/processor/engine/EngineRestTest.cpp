@@ -1,6 +1,6 @@
 // Stages that rest while their output cannot matter must pick up where an engine that never
 // rested would be.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The knee, range and fade-in law alone: a table of levels against the lift worked out by hand,
 // on one float and on four lanes.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 
 #include "processor/engine/LiftLaw.h"
 #include "processor/engine/Quad.h"

@@ -121,17 +121,21 @@ void* operator new (std::size_t n, const std::nothrow_t&) noexcept
 void* operator new[] (std::size_t n, const std::nothrow_t& t) noexcept { return operator new (n, t); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
+// Only where the compiler calls sized deletes (clang leaves them off unless asked).
+#if defined(__cpp_sized_deallocation)
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 TEST (AudioThread, CountersSeeAllocationsAndLocks)
 {
     // The counters themselves work, or the test below would prove nothing.
     std::mutex m;
     Armed a;
-    auto* p = new int (3);
+    // Through volatile pointers: an optimiser may otherwise drop an allocation that is freed unused.
+    int* volatile p = new int (3);
     delete p;
-    void* q = std::malloc (16);
+    void* volatile q = std::malloc (16);
     std::free (q);
     m.lock();
     m.unlock();
