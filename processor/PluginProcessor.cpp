@@ -398,7 +398,6 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
         if (left <= 0)
         {
             learnActive.exchange (false);
-            learnReady.exchange (true);
             windowEnded = true;
         }
     }
@@ -413,9 +412,12 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
         }
     }
 
-    // A finished window's histogram stays published until the editor takes learnReady.
+    // A finished window's histogram stays published until the editor takes learnReady. The flag
+    // goes up only after the window's last block is published: the editor evaluates on seeing it.
     if (windowEnded || ! learnReady.load())
         publishHistogram();
+    if (windowEnded)
+        learnReady.exchange (true);
 }
 
 void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept
