@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kq
 {
@@ -235,7 +236,17 @@ void Engine::refreshBlock()
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
 {
-    if (delaySize <= 0 || ch0 == nullptr || n <= 0)
+    return dispatch (Io { ch0, ch1, nullptr, 1.0f }, n, learnTick);
+}
+
+float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick, float meterGain, Meters& meters)
+{
+    return dispatch (Io { ch0, ch1, &meters, meterGain }, n, learnTick);
+}
+
+float Engine::dispatch (const Io& io, int n, std::uint32_t learnTick)
+{
+    if (delaySize <= 0 || io.ch0 == nullptr || n <= 0)
         return 0.0f;
 
     // Runs are at most 64 samples; a longer call is taken as consecutive runs.
@@ -244,8 +255,8 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         float lift = 0.0f;
         for (int pos = 0; pos < n; pos += 64)
         {
-            const int len = std::min (64, n - pos);
-            const float l = processRun (ch0 + pos, ch1 != nullptr ? ch1 + pos : nullptr, len, learnTick + (std::uint32_t) pos);
+            const Io part { io.ch0 + pos, io.ch1 != nullptr ? io.ch1 + pos : nullptr, io.meters, io.meterGain };
+            const float l = dispatch (part, std::min (64, n - pos), learnTick + (std::uint32_t) pos);
             lift = lift < l ? l : lift;
         }
         return lift;
@@ -254,14 +265,14 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
     switch (kernel)
     {
 #if KQ_ENGINE_AVX2
-        case Kernel::avx2: return runAvx2 (ch0, ch1, n, learnTick);
+        case Kernel::avx2: return runAvx2 (io, n, learnTick);
 #endif
 #if KQ_QUAD_SSE
-        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, SseQuad, false> (ch0, ch1, n, learnTick);
+        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (io, n, learnTick) : runSamples<SseQuad, SseQuad, false> (io, n, learnTick);
 #endif
         default: break;
     }
-    return gliding ? runSamples<PortableQuad, PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<PortableQuad, PortableQuad, true> (io, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (io, n, learnTick);
 }
 
 Engine::Kernel Engine::bestKernel (bool avx2) noexcept
@@ -288,6 +299,17 @@ bool Engine::cpuHasAvx2() noexcept
 namespace
 {
 constexpr int maxRun = 64;
+
+// The output limit, about +36 dBFS.
+constexpr float sampleLimit = 64.0f;
+
+// 0 for an infinity or a NaN (exponent bits all ones), tested on the bits.
+inline float finiteOr0 (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+}
 
 template <typename Q>
 QuadBiquad<Q> pairOf (const Biquad& left, const Biquad& right) noexcept
@@ -444,13 +466,15 @@ struct EngineRun
     // the look-ahead, every sample it reads was written by an earlier run, so reading and
     // writing can be done as whole blocks.
     template <bool gliding>
-    void glideAndDelay (const float* ch0, const float* ch1) noexcept
+    void glideAndDelay (const Engine::Io& io) noexcept
     {
-        const float* src1 = ch1 != nullptr ? ch1 : ch0;
-        std::copy (ch0, ch0 + n, in0);
-        std::copy (src1, src1 + n, in1);
-        for (int i = n; i < W * groups; ++i)
-            in0[i] = in1[i] = 0.0f;
+        Engine::Meters* const m = io.meters;
+        takeChannel (in0, io.ch0, m != nullptr ? &m->inputSum[0] : nullptr, io.meterGain, m != nullptr ? &m->inputPeak : nullptr);
+        if (io.ch1 != nullptr)
+            takeChannel (in1, io.ch1, m != nullptr ? &m->inputSum[1] : nullptr, io.meterGain, m != nullptr ? &m->inputPeak : nullptr);
+        else
+            for (int q = 0; q < groups; ++q)
+                V::load (in0 + W * q).store (in1 + W * q);
 
         Smoothed cur = engine.current;
         const Smoothed tgt = engine.target;
@@ -528,6 +552,85 @@ struct EngineRun
             dry0[i] = dry1[i] = 0.0f;
             dryGain[i] = 1.0f;
         }
+    }
+
+    // A channel's n samples from the host into a run buffer, zero beyond them up to whole groups.
+    // Measured (sum not null), a non-finite sample becomes 0 on the way in, and the input meter
+    // adds (x * gain)^2 to the sum and raises the peak to |x|.
+    void takeChannel (float* to, const float* from, double* sum, float gain, float* peak) noexcept
+    {
+        if (sum == nullptr)
+        {
+            for (int q = 0; q < fullGroups; ++q)
+                V::loadUnaligned (from + W * q).store (to + W * q);
+            for (int i = W * fullGroups; i < n; ++i)
+                to[i] = from[i];
+        }
+        else
+        {
+            typename V::Squares squares;
+            V top = V::zero();
+            const V g = V::all (gain);
+            for (int q = 0; q < fullGroups; ++q)
+            {
+                const V x = finiteOrZero (V::loadUnaligned (from + W * q));
+                x.store (to + W * q);
+                top = atLeast (top, magnitude (x));
+                squares.add (x * g);
+            }
+            double rest = 0.0;
+            float restTop = 0.0f;
+            for (int i = W * fullGroups; i < n; ++i)
+            {
+                const float x = finiteOr0 (from[i]);
+                to[i] = x;
+                restTop = restTop < std::abs (x) ? std::abs (x) : restTop;
+                const double a = (double) (x * gain);
+                rest += a * a;
+            }
+            *sum += squares.total() + rest;
+            const float runTop = std::max (top.largest(), restTop);
+            *peak = *peak < runTop ? runTop : *peak;
+        }
+        for (int i = n; i < W * groups; ++i)
+            to[i] = 0.0f;
+    }
+
+    // A channel's n output samples from a run buffer to the host. Measured (sum not null), every
+    // sample is limited to +-64 on the way out, and the output meter adds its square to the sum
+    // and raises the peak to its magnitude.
+    void giveChannel (float* to, const float* from, double* sum, float* peak) const noexcept
+    {
+        if (sum == nullptr)
+        {
+            for (int q = 0; q < fullGroups; ++q)
+                V::load (from + W * q).storeUnaligned (to + W * q);
+            for (int i = W * fullGroups; i < n; ++i)
+                to[i] = from[i];
+            return;
+        }
+        typename V::Squares squares;
+        V top = V::zero();
+        const V high = V::all (sampleLimit), low = V::all (-sampleLimit);
+        for (int q = 0; q < fullGroups; ++q)
+        {
+            const V y = atLeast (atMost (V::load (from + W * q), high), low);
+            y.storeUnaligned (to + W * q);
+            top = atLeast (top, magnitude (y));
+            squares.add (y);
+        }
+        double rest = 0.0;
+        float restTop = 0.0f;
+        for (int i = W * fullGroups; i < n; ++i)
+        {
+            const float y = std::max (std::min (from[i], sampleLimit), -sampleLimit);
+            to[i] = y;
+            restTop = restTop < std::abs (y) ? std::abs (y) : restTop;
+            rest += (double) y * (double) y;
+        }
+        *sum += squares.total() + rest;
+        const float runTop = std::max (top.largest(), restTop);
+        *peak = *peak < runTop ? runTop : *peak;
     }
 
     //==========================================================================
@@ -1002,13 +1105,12 @@ struct EngineRun
     }
 
     // In a settled bypass the output is the delayed input itself.
-    void writeOutput (float* ch0, float* ch1) const noexcept
+    void writeOutput (const Engine::Io& io) const noexcept
     {
-        const float* left = bypassRests ? dry0 : out0;
-        const float* right = bypassRests ? dry1 : out1;
-        std::copy (left, left + n, ch0);
-        if (ch1 != nullptr)
-            std::copy (right, right + n, ch1);
+        Engine::Meters* const m = io.meters;
+        giveChannel (io.ch0, bypassRests ? dry0 : out0, m != nullptr ? &m->outputSum[0] : nullptr, m != nullptr ? &m->outputPeak : nullptr);
+        if (io.ch1 != nullptr)
+            giveChannel (io.ch1, bypassRests ? dry1 : out1, m != nullptr ? &m->outputSum[1] : nullptr, m != nullptr ? &m->outputPeak : nullptr);
     }
 
     // Hands the state back to the engine.
@@ -1049,13 +1151,13 @@ struct EngineRun
 };
 
 template <typename Q, typename V, bool gliding>
-float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+float Engine::runSamples (const Io& io, int n, std::uint32_t learnTick) noexcept
 {
     if (! voicingRests && ! bypassRests && ! voicingCurrent)
         EngineRun<Q, V>::catchUpVoicing (*this);
 
     EngineRun<Q, V> run (*this, n);
-    run.template glideAndDelay<gliding> (ch0, ch1);
+    run.template glideAndDelay<gliding> (io);
 
     float runLift = 0.0f;
     if (run.restsOnSilence())
@@ -1076,7 +1178,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     }
     if (run.voicingRests)
         run.recordForVoicing();
-    run.writeOutput (ch0, ch1);
+    run.writeOutput (io);
     run.finish();
     return runLift;
 }
@@ -1084,9 +1186,9 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
 #if KQ_ENGINE_AVX2
 // The SSE stages again, every call inlined into this function, which the compiler may encode
 // with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
-[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (const Io& io, int n, std::uint32_t learnTick) noexcept
 {
-    return gliding ? runSamples<SseQuad, Avx2Octet, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<SseQuad, Avx2Octet, true> (io, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (io, n, learnTick);
 }
 #endif
 } // namespace kq

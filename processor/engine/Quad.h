@@ -7,7 +7,9 @@
 
 #include "processor/engine/FastMath.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if (defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)) && ! defined(KQ_QUAD_PORTABLE)
  #define KQ_QUAD_SSE 1
@@ -37,11 +39,45 @@ struct PortableQuad
     static PortableQuad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     static PortableQuad pairLow (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
     static PortableQuad pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+    static PortableQuad loadUnaligned (const float* p) noexcept { return load (p); }
     void store (float* p) const noexcept
     {
         for (int i = 0; i < 4; ++i)
             p[i] = v[i];
     }
+    void storeUnaligned (float* p) const noexcept { store (p); }
+
+    // 0 in the lanes that hold an infinity or a NaN (exponent bits all ones), tested on the bits
+    // so that it holds under any floating-point settings.
+    friend PortableQuad finiteOrZero (PortableQuad x) noexcept
+    {
+        PortableQuad r;
+        for (int i = 0; i < 4; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x.v[i], sizeof bits);
+            r.v[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x.v[i];
+        }
+        return r;
+    }
+    friend PortableQuad magnitude (PortableQuad x) noexcept { return { { std::fabs (x.v[0]), std::fabs (x.v[1]), std::fabs (x.v[2]), std::fabs (x.v[3]) } }; }
+    float largest() const noexcept
+    {
+        const float a = v[0] < v[1] ? v[1] : v[0], b = v[2] < v[3] ? v[3] : v[2];
+        return a < b ? b : a;
+    }
+
+    // Sums of squares in double precision, one partial sum per lane.
+    struct Squares
+    {
+        double s[4] {};
+        void add (PortableQuad x) noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+                s[i] += (double) x.v[i] * (double) x.v[i];
+        }
+        double total() const noexcept { return (s[0] + s[1]) + (s[2] + s[3]); }
+    };
 
     // The larger magnitude of lanes 0 and 1, as std::max would pick it.
     float maxAbsLow() const noexcept
@@ -130,7 +166,40 @@ struct SseQuad
     // (p[0], p[1], 0, 0) and (p[0], p[1], p[0], p[1]) from an 8-byte aligned pair.
     static SseQuad pairLow (const float* p) noexcept { return { _mm_castpd_ps (_mm_load_sd ((const double*) p)) }; }
     static SseQuad pairTwice (const float* p) noexcept { return { _mm_castpd_ps (_mm_load1_pd ((const double*) p)) }; }
+    static SseQuad loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
+    void storeUnaligned (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    friend SseQuad finiteOrZero (SseQuad x) noexcept
+    {
+        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+        const __m128i bits = _mm_castps_si128 (x.v);
+        return { _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent)), x.v) };
+    }
+    friend SseQuad magnitude (SseQuad x) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
+    float largest() const noexcept
+    {
+        const __m128 pairs = _mm_max_ps (v, _mm_movehl_ps (v, v));
+        return _mm_cvtss_f32 (_mm_max_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    struct Squares
+    {
+        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        void add (SseQuad x) noexcept
+        {
+            const __m128d a = _mm_cvtps_pd (x.v), b = _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v));
+            low = _mm_add_pd (low, _mm_mul_pd (a, a));
+            high = _mm_add_pd (high, _mm_mul_pd (b, b));
+        }
+        double total() const noexcept
+        {
+            alignas (16) double s[4];
+            _mm_store_pd (s, low);
+            _mm_store_pd (s + 2, high);
+            return (s[0] + s[1]) + (s[2] + s[3]);
+        }
+    };
 
     // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a.
     float maxAbsLow() const noexcept
@@ -242,7 +311,42 @@ struct Avx2Octet
     KQ_AVX2 static Avx2Octet all (float a) noexcept { return { _mm256_set1_ps (a) }; }
     KQ_AVX2 static Avx2Octet zero() noexcept { return { _mm256_setzero_ps() }; }
     KQ_AVX2 static Avx2Octet load (const float* p) noexcept { return { _mm256_load_ps (p) }; }
+    KQ_AVX2 static Avx2Octet loadUnaligned (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
     KQ_AVX2 void store (float* p) const noexcept { _mm256_store_ps (p, v); }
+    KQ_AVX2 void storeUnaligned (float* p) const noexcept { _mm256_storeu_ps (p, v); }
+
+    KQ_AVX2 friend Avx2Octet finiteOrZero (Avx2Octet x) noexcept
+    {
+        const __m256i exponent = _mm256_set1_epi32 (0x7f800000);
+        const __m256i bits = _mm256_castps_si256 (x.v);
+        return { _mm256_andnot_ps (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (bits, exponent), exponent)), x.v) };
+    }
+    KQ_AVX2 friend Avx2Octet magnitude (Avx2Octet x) noexcept { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v) }; }
+    KQ_AVX2 float largest() const noexcept
+    {
+        __m128 m = _mm_max_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+        return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    struct Squares
+    {
+        __m256d low, high;
+        KQ_AVX2 Squares() noexcept : low (_mm256_setzero_pd()), high (_mm256_setzero_pd()) {}
+        KQ_AVX2 void add (Avx2Octet x) noexcept
+        {
+            const __m256d a = _mm256_cvtps_pd (_mm256_castps256_ps128 (x.v)), b = _mm256_cvtps_pd (_mm256_extractf128_ps (x.v, 1));
+            low = _mm256_add_pd (low, _mm256_mul_pd (a, a));
+            high = _mm256_add_pd (high, _mm256_mul_pd (b, b));
+        }
+        KQ_AVX2 double total() const noexcept
+        {
+            alignas (32) double s[8];
+            _mm256_store_pd (s, low);
+            _mm256_store_pd (s + 4, high);
+            return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+        }
+    };
 
     KQ_AVX2 friend Avx2Octet operator+ (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
     KQ_AVX2 friend Avx2Octet operator- (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
