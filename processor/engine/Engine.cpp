@@ -108,6 +108,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     delayLeft.assign ((size_t) delaySize, 0.0f);
     delayRight.assign ((size_t) delaySize, 0.0f);
     delayGain.assign ((size_t) delaySize, current.inputGain);
+    steadyGainSamples = delaySize;
 
     smoothCoeff = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
     peakRelease = onePole (rate, 0.025);
@@ -508,6 +509,10 @@ struct EngineRun
         float* const dg = engine.delayGain.data();
         const int size = engine.delaySize;
         int wp = engine.writePos;
+        // Once every sample in the line carries the input gain the run still has, the gain line
+        // is left alone: it stays as it is until the gain moves again.
+        const bool steadyGain = ! gliding && engine.steadyGainSamples >= size;
+        engine.steadyGainSamples = gliding ? 0 : std::min (engine.steadyGainSamples + n, size);
         if (n < size)
         {
             auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
@@ -527,10 +532,13 @@ struct EngineRun
             const int readFrom = wp + 1 == size ? 0 : wp + 1;
             ring (dl, readFrom, nullptr, dry0, n, true);
             ring (dr, readFrom, nullptr, dry1, n, true);
-            ring (dg, readFrom, nullptr, dryGain, n, true);
             ring (dl, wp, in0, nullptr, n, false);
             ring (dr, wp, in1, nullptr, n, false);
-            ring (dg, wp, gainIn, nullptr, n, false);
+            if (! steadyGain)
+            {
+                ring (dg, readFrom, nullptr, dryGain, n, true);
+                ring (dg, wp, gainIn, nullptr, n, false);
+            }
             wp = (wp + n) % size;
         }
         else
@@ -547,6 +555,9 @@ struct EngineRun
             }
         }
         engine.writePos = wp;
+        if (steadyGain && n < size)
+            for (int q = 0; q < groups; ++q)
+                V::all (cur.inputGain).store (dryGain + W * q);
         for (int i = n; i < W * groups; ++i)
         {
             dry0[i] = dry1[i] = 0.0f;

@@ -120,6 +120,9 @@ private:
     // sample is multiplied by when it leaves the line, so a moving input gain is divided out
     // exactly and the bypassed path is the delayed input whatever the gains.
     std::vector<float> delayLeft, delayRight, delayGain;
+    // How many of the latest samples in delayGain were written with the input gain as it is
+    // now, up to the line's length (then the whole line holds it).
+    int steadyGainSamples = 0;
     Smoothed current;
     float gainModeOn = 1.0f;
     Smoothed target;
