@@ -162,7 +162,12 @@ void Engine::beginBlock (const Params& params)
     refreshBlock();
 }
 
-void Engine::beginBlock() { refreshBlock(); }
+// Without new parameters only a glide moves anything that the refresh looks at.
+void Engine::beginBlock()
+{
+    if (gliding)
+        refreshBlock();
+}
 
 float Engine::GainOfDb::operator() (float db) noexcept
 {
