@@ -378,14 +378,17 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 template <typename Q, typename V>
 struct EngineRun
 {
-    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide.
+    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide;
+    // the followers' recursions on L, one float.
     static constexpr int W = V::lanes;
+    using L = typename Q::Lane;
 
     // The laws' constants for the run.
     struct Laws
     {
-        float holdLength; // a whole number of samples, as the hold count below
-        float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
+        L holdLength; // a whole number of samples, as the hold count below
+        L peakRelease, slowAttack, crestRelease, crestCoeff, crestIn;
+        float riseScale;
         float transientDecay, gateOn, gateOff;
         LiftLaw<V> law;
         float sustainFocus, attackFocus, attackWeight;
@@ -394,8 +397,8 @@ struct EngineRun
         QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
 
         explicit Laws (const Engine& e) noexcept
-            : holdLength ((float) e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
-              crestRelease (e.crestPeakRelease), crestCoeff (e.crestMeanCoeff), crestIn (1.0f - e.crestMeanCoeff),
+            : holdLength (L::of ((float) e.holdSamples)), peakRelease (L::of (e.peakRelease)), slowAttack (L::of (e.slowAttack)),
+              crestRelease (L::of (e.crestPeakRelease)), crestCoeff (L::of (e.crestMeanCoeff)), crestIn (L::of (1.0f - e.crestMeanCoeff)),
               riseScale ((float) e.rate), transientDecay (e.transientDecay),
               gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
               law (e.block.threshold, e.block.slope, e.block.range, e.block.liftStart),
@@ -412,8 +415,10 @@ struct EngineRun
     struct Detector
     {
         Q s1, s2; // the high-pass state
-        float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
-        float holdLeft; // whole samples, exact in a float, so that the hold takes float selects
+        L peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare;
+        float autoRiseRate;
+        L riseStep;
+        L holdLeft; // whole samples, exact in a float, so that the hold takes float selects
         int nextRateUpdate; // index in the run of the next release law update
         float transient;
         bool gateOpen;
@@ -455,8 +460,9 @@ struct EngineRun
         : engine (e), n (length), groups ((length + W - 1) / W), fullGroups (length / W), laws (e),
           filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
-                     e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
-                     e.autoRiseRate / (float) e.rate, (float) e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
+                     L::of (e.peakEnv), L::of (e.heldPeak), L::of (e.slowEnv), L::of (e.crestPeak), L::of (e.crestMeanSquare),
+                     e.autoRiseRate, L::of (e.autoRiseRate / (float) e.rate), L::of ((float) e.holdLeft),
+                     (int) ((16u - (e.cadence & 15u)) & 15u),
                      e.transient, e.gateOpen },
           lift { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
                  e.voicingQuiet, ! e.voicingQuiet }
@@ -658,7 +664,7 @@ struct EngineRun
     {
         Detector& d = detector;
         const bool voicingSilent = lift.quiet || voicingRests;
-        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv < 1e-30f))
+        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv.value() < 1e-30f))
             return false;
         // The padding past the run's end holds zeros.
         for (int q = 0; q < groups; ++q)
@@ -667,17 +673,19 @@ struct EngineRun
 
         // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
         constexpr float nothing = 1e-30f;
-        for (float v : { d.peakEnv, d.heldPeak, d.slowEnv })
-            if (! (std::abs (v) < nothing))
+        for (L v : { d.peakEnv, d.heldPeak, d.slowEnv })
+            if (! (std::abs (v.value()) < nothing))
                 return false;
         if (filtered && ! (d.s1.allBelow (nothing) && d.s2.allBelow (nothing)))
             return false;
-        d.peakEnv = d.heldPeak = d.slowEnv = 0.0f;
+        d.peakEnv = d.heldPeak = d.slowEnv = L::zero();
         if (filtered)
             d.s1 = d.s2 = Q::zero();
-        for (float* f : { &d.transient, &d.crestPeak, &d.crestMeanSquare })
-            if (*f < nothing)
-                *f = 0.0f;
+        if (d.transient < nothing)
+            d.transient = 0.0f;
+        for (L* f : { &d.crestPeak, &d.crestMeanSquare })
+            if (f->value() < nothing)
+                *f = L::zero();
         return true;
     }
 
@@ -691,55 +699,75 @@ struct EngineRun
         interleaveHigh (u0, u1).store (detectorPairs + 2 * W * q + W);
     }
 
-    // Followers of the count samples of group q: the linked detector through its high-pass,
-    // peak hold, envelope, slow envelope and the crest followers, and on every 16th sample
-    // since preparation (after that sample's lift) the release law's rate. None of them depends
-    // on the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
+    // Followers of sample i: the linked detector through its high-pass, peak hold, envelope,
+    // slow envelope and the crest followers. None of them depends on the lift. On digital silence
+    // the detector reads 0 and its followers, at rest, stay 0.
+    template <bool useHpf, bool silent>
+    [[gnu::always_inline]] void followOne (Detector& d, const Laws& k, int i) noexcept
+    {
+        L p = L::zero();
+        if constexpr (! silent)
+        {
+            // One linked detector: the larger magnitude of the two channels.
+            const Q x = Q::pairLow (detectorPairs + 2 * i);
+            if constexpr (useHpf)
+                p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLane();
+            else
+                p = x.maxAbsLane();
+
+            // Peak hold: a new peak restarts the hold; while the hold runs the held peak
+            // stands, after it the detector follows p; the held peak becomes h. The held
+            // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
+            // and both it and p are at least 0, so the larger of the two is h either way.
+            // The hold left never exceeds its length, so a restart is the larger of the
+            // length and the count down: no branch on noise that goes either way.
+            const L one = L::of (1.0f);
+            const L standing = d.heldPeak * atMost (d.holdLeft, one);
+            const L h = atLeast (standing, p);
+            const L running = atLeast (d.holdLeft - one, L::zero());
+            d.holdLeft = atLeast (running, whereAtLeast (p, d.heldPeak, k.holdLength));
+            d.heldPeak = h;
+
+            // Envelope with an instant attack: the release step lands at or below h exactly
+            // when h is above the envelope. The slow envelope likewise, mirrored.
+            d.peakEnv = atLeast (h + (d.peakEnv - h) * k.peakRelease, h);
+            d.slowEnv = atMost (d.peakEnv, d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack);
+            d.peakEnv.store (envs + i);
+            d.slowEnv.store (slows + i);
+            d.riseStep.store (riseSteps + i);
+        }
+
+        d.crestPeak = atLeast (p + (d.crestPeak - p) * k.crestRelease, p);
+        d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
+    }
+
+    // The release law's rate, after the followers of every 16th sample since preparation.
+    [[gnu::always_inline]] void updateRiseRate (Detector& d, const Laws& k) noexcept
+    {
+        d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak.value(), d.crestMeanSquare.value());
+        d.riseStep = L::of (d.autoRiseRate / k.riseScale);
+        d.nextRateUpdate += 16;
+    }
+
+    // Followers of the count samples of group q, and the release law's rate where its cadence
+    // falls in the group.
     template <bool useHpf, bool silent>
     [[gnu::always_inline]] void follow (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        for (int i = W * q; i < W * q + count; ++i)
+        const int first = W * q, end = first + count;
+        if (count == W && d.nextRateUpdate >= end)
         {
-            float p = 0.0f;
-            if constexpr (! silent)
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j)
+                followOne<useHpf, silent> (d, k, first + j);
+        }
+        else
+        {
+            for (int i = first; i < end; ++i)
             {
-                // One linked detector: the larger magnitude of the two channels.
-                const Q x = Q::pairLow (detectorPairs + 2 * i);
-                if constexpr (useHpf)
-                    p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLow();
-                else
-                    p = x.maxAbsLow();
-
-                // Peak hold: a new peak restarts the hold; while the hold runs the held peak
-                // stands, after it the detector follows p; the held peak becomes h. The held
-                // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
-                // and both it and p are at least 0, so the larger of the two is h either way.
-                const float standing = d.heldPeak * (d.holdLeft < 1.0f ? d.holdLeft : 1.0f);
-                const float h = standing < p ? p : standing;
-                const float counted = d.holdLeft - 1.0f;
-                d.holdLeft = p >= d.heldPeak ? k.holdLength : (counted < 0.0f ? 0.0f : counted);
-                d.heldPeak = h;
-
-                // Envelope with an instant attack: the release step lands at or below h exactly
-                // when h is above the envelope. The slow envelope likewise, mirrored.
-                const float released = h + (d.peakEnv - h) * k.peakRelease;
-                d.peakEnv = released < h ? h : released;
-                const float risen = d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack;
-                d.slowEnv = d.peakEnv < risen ? d.peakEnv : risen;
-                envs[i] = d.peakEnv;
-                slows[i] = d.slowEnv;
-                riseSteps[i] = d.riseStep;
-            }
-
-            const float crestReleased = p + (d.crestPeak - p) * k.crestRelease;
-            d.crestPeak = crestReleased < p ? p : crestReleased;
-            d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
-
-            if (i == d.nextRateUpdate)
-            {
-                d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak, d.crestMeanSquare);
-                d.riseStep = d.autoRiseRate / k.riseScale;
-                d.nextRateUpdate += 16;
+                followOne<useHpf, silent> (d, k, i);
+                if (i == d.nextRateUpdate)
+                    updateRiseRate (d, k);
             }
         }
         if constexpr (silent)
@@ -1144,12 +1172,12 @@ struct EngineRun
             e.detectorHpf.s2[0] = s2[0];
             e.detectorHpf.s2[1] = s2[1];
         }
-        e.peakEnv = d.peakEnv;
-        e.heldPeak = d.heldPeak;
-        e.holdLeft = (int) d.holdLeft;
-        e.slowEnv = d.slowEnv;
-        e.crestPeak = d.crestPeak;
-        e.crestMeanSquare = d.crestMeanSquare;
+        e.peakEnv = d.peakEnv.value();
+        e.heldPeak = d.heldPeak.value();
+        e.holdLeft = (int) d.holdLeft.value();
+        e.slowEnv = d.slowEnv.value();
+        e.crestPeak = d.crestPeak.value();
+        e.crestMeanSquare = d.crestMeanSquare.value();
         e.autoRiseRate = d.autoRiseRate;
         e.transient = d.transient;
         e.gateOpen = d.gateOpen;

@@ -28,6 +28,29 @@
 
 namespace kq
 {
+// One float for the per-sample recursions, with the operations they need written so that a
+// choice between two values needs no branch where the build allows it.
+struct PortableLane
+{
+    float v;
+
+    static PortableLane of (float x) noexcept { return { x }; }
+    static PortableLane zero() noexcept { return { 0.0f }; }
+    float value() const noexcept { return v; }
+    void store (float* p) const noexcept { *p = v; }
+
+    friend PortableLane operator+ (PortableLane a, PortableLane b) noexcept { return { a.v + b.v }; }
+    friend PortableLane operator- (PortableLane a, PortableLane b) noexcept { return { a.v - b.v }; }
+    friend PortableLane operator* (PortableLane a, PortableLane b) noexcept { return { a.v * b.v }; }
+    // a < b ? b : a, and a < b ? a : b.
+    friend PortableLane atLeast (PortableLane a, PortableLane b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend PortableLane atMost (PortableLane a, PortableLane b) noexcept { return { a.v < b.v ? a.v : b.v }; }
+    // a >= b ? x : 0.
+    friend PortableLane whereAtLeast (PortableLane a, PortableLane b, PortableLane x) noexcept { return { a.v >= b.v ? x.v : 0.0f }; }
+    // a > b ? x : y.
+    friend PortableLane whereGreater (PortableLane a, PortableLane b, PortableLane x, PortableLane y) noexcept { return { a.v > b.v ? x.v : y.v }; }
+};
+
 struct PortableQuad
 {
     static constexpr int lanes = 4;
@@ -79,12 +102,15 @@ struct PortableQuad
         double total() const noexcept { return (s[0] + s[1]) + (s[2] + s[3]); }
     };
 
+    using Lane = PortableLane;
+
     // The larger magnitude of lanes 0 and 1, as std::max would pick it.
     float maxAbsLow() const noexcept
     {
         const float a = v[0] < 0.0f ? -v[0] : v[0], b = v[1] < 0.0f ? -v[1] : v[1];
         return a < b ? b : a;
     }
+    PortableLane maxAbsLane() const noexcept { return { maxAbsLow() }; }
 
     template <typename Op>
     static PortableQuad perLane (PortableQuad a, PortableQuad b, Op op) noexcept
@@ -154,6 +180,32 @@ struct PortableQuad
 };
 
 #if KQ_QUAD_SSE
+// The recursions' float in the lowest lane of an SSE register: the same single operations as
+// plain floats, and masks instead of branches for the choices.
+struct SseLane
+{
+    __m128 v;
+
+    static SseLane of (float x) noexcept { return { _mm_set_ss (x) }; }
+    static SseLane zero() noexcept { return { _mm_setzero_ps() }; }
+    float value() const noexcept { return _mm_cvtss_f32 (v); }
+    void store (float* p) const noexcept { _mm_store_ss (p, v); }
+
+    friend SseLane operator+ (SseLane a, SseLane b) noexcept { return { _mm_add_ss (a.v, b.v) }; }
+    friend SseLane operator- (SseLane a, SseLane b) noexcept { return { _mm_sub_ss (a.v, b.v) }; }
+    friend SseLane operator* (SseLane a, SseLane b) noexcept { return { _mm_mul_ss (a.v, b.v) }; }
+    // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a; min_ss (a, b) is a < b ? a : b.
+    friend SseLane atLeast (SseLane a, SseLane b) noexcept { return { _mm_max_ss (b.v, a.v) }; }
+    friend SseLane atMost (SseLane a, SseLane b) noexcept { return { _mm_min_ss (a.v, b.v) }; }
+    // Only lane 0 counts: cmple_ss (b, a) is the test a >= b there.
+    friend SseLane whereAtLeast (SseLane a, SseLane b, SseLane x) noexcept { return { _mm_and_ps (_mm_cmple_ss (b.v, a.v), x.v) }; }
+    friend SseLane whereGreater (SseLane a, SseLane b, SseLane x, SseLane y) noexcept
+    {
+        const __m128 m = _mm_cmplt_ss (b.v, a.v);
+        return { _mm_or_ps (_mm_and_ps (m, x.v), _mm_andnot_ps (m, y.v)) };
+    }
+};
+
 struct SseQuad
 {
     static constexpr int lanes = 4;
@@ -201,12 +253,15 @@ struct SseQuad
         }
     };
 
+    using Lane = SseLane;
+
     // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a.
-    float maxAbsLow() const noexcept
+    SseLane maxAbsLane() const noexcept
     {
         const __m128 mag = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        return _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)), mag));
+        return { _mm_max_ss (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)), mag) };
     }
+    float maxAbsLow() const noexcept { return maxAbsLane().value(); }
 
     friend SseQuad operator+ (SseQuad a, SseQuad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend SseQuad operator- (SseQuad a, SseQuad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
