@@ -802,6 +802,16 @@ struct EngineRun
     template <bool silent>
     [[gnu::always_inline]] void trackTransientAndGate (Detector& d, const Laws& k, int q, int count) noexcept
     {
+        if (! silent && count == W && gateGroup (d, k, q))
+        {
+            for (int i = W * q; i < W * q + W; ++i)
+            {
+                const float decayed = d.transient * k.transientDecay, t = transients[i];
+                d.transient = decayed < t ? t : decayed;
+                transients[i] = d.transient;
+            }
+            return;
+        }
         for (int i = W * q; i < W * q + count; ++i)
         {
             const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
@@ -823,6 +833,27 @@ struct EngineRun
                 levels[i] = -120.0f;
                 transients[i] = gates[i] = 0.0f;
             }
+    }
+
+    // The gate over a whole group where every sample decides it the same way: all above the
+    // opening level (open), none past either level (as it was), or all below the closing level
+    // (shut). False, with nothing written, for a group that moves it sample by sample.
+    [[gnu::always_inline]] bool gateGroup (Detector& d, const Laws& k, int q) noexcept
+    {
+        const V L = V::load (levels + W * q), on = V::all (k.gateOn), off = V::all (k.gateOff);
+        const bool anyNotAbove = greaterOrEqual (on, L).anyLane(), anyAbove = greater (L, on).anyLane();
+        if (! anyNotAbove)
+            d.gateOpen = true;
+        else if (anyAbove)
+            return false;
+        else if (greater (off, L).anyLane())
+        {
+            if (greaterOrEqual (L, off).anyLane())
+                return false;
+            d.gateOpen = false;
+        }
+        V::all (d.gateOpen ? 1.0f : 0.0f).store (gates + W * q);
+        return true;
     }
 
     // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
