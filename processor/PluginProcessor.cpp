@@ -56,8 +56,11 @@ void raiseTo (std::atomic<float>& target, float value) noexcept
 // Marks the engine as in use by the audio callback for the callback's lifetime.
 struct EngineUse
 {
+    // Entering must be ordered before the read of enginePrepared that follows it (a full
+    // barrier); leaving only has to publish the block's work to prepareToPlay, which a release
+    // store does without a locked instruction.
     explicit EngineUse (std::atomic<bool>& f) noexcept : flag (f) { flag.store (true); }
-    ~EngineUse() { flag.store (false); }
+    ~EngineUse() { flag.store (false, std::memory_order_release); }
     std::atomic<bool>& flag;
 };
 } // namespace
@@ -297,7 +300,9 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
     inputSumSquares[1].fetch_add (sumIn[1]);
     outputSumSquares[1].fetch_add (sumOut[1]);
     meterSampleCount.fetch_add (numSamples);
-    weightLevelDb.exchange (-120.0f);
+    // Nothing else writes it: a plain load spares a locked write of the same value every block.
+    if (! juce::exactlyEqual (weightLevelDb.load (std::memory_order_relaxed), -120.0f))
+        weightLevelDb.store (-120.0f);
 
     bool windowEnded = false;
     if (learnActive.load())
