@@ -343,9 +343,9 @@ int drive (const char* name, int blockSize)
 BENCHMARK_CAPTURE (runCase, Lifting, "quiet")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, AboveThreshold, "loud")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, BypassSettled, "quiet_bypassed")->Arg (512)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (runCase, PinkLifting, "pink_quiet")->Arg (512)->Arg (32)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (runCase, PinkAboveThreshold, "pink_loud")->Arg (512)->Arg (32)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (runCase, PinkBypassSettled, "pink_quiet_bypassed")->Arg (512)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkLifting, "pink_quiet")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkAboveThreshold, "pink_loud")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkBypassSettled, "pink_quiet_bypassed")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Warm, "quiet_warm")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Bite, "quiet_bite")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, FixedRelease, "quiet_fixed_release")->Arg (512)->Unit (benchmark::kMillisecond);
