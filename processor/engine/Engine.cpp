@@ -914,8 +914,14 @@ struct EngineRun
                 else
                     l = r;
             }
-            if (l < 0.00001f)
+            // A branch rather than a select (the empty asm keeps the compiler from turning it
+            // into one): the lift seldom crosses the floor, and a predicted branch keeps the
+            // compare off the recursion's chain from one sample to the next.
+            if (l < 0.00001f) [[unlikely]]
+            {
+                asm ("");
                 l = 0.0f;
+            }
             lifts[i] = l;
         }
         s.liftDb = l;
