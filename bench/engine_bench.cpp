@@ -11,6 +11,7 @@
 //                                      for instruction counts:
 //     valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredPass*'
 //         build/bench/engine_bench --drive quiet 512
+#include "bench/PinkNoise.h"
 #include "processor/engine/Engine.h"
 #include "processor/engine/RunGrid.h"
 
@@ -99,7 +100,7 @@ std::vector<float> pinkish (int frames, double rmsDb, std::uint32_t seed)
     return out;
 }
 
-enum class Material { quiet, loud, steps, silence };
+enum class Material { quiet, loud, steps, silence, pinkQuiet, pinkLoud };
 
 // -45.5 dBFS RMS is lifted at the defaults; -25.5 dBFS RMS sits above the threshold.
 Stereo material (Material m, int frames)
@@ -109,6 +110,9 @@ Stereo material (Material m, int frames)
         case Material::quiet: return { pinkish (frames, -45.5, 1), pinkish (frames, -45.5, 2) };
         case Material::loud: return { pinkish (frames, -25.5, 3), pinkish (frames, -25.5, 4) };
         case Material::steps: return levelSteps (frames);
+        // The peer comparison's pink noise (bench/PinkNoise.h), its seeds as kq_lv2_timer writes it.
+        case Material::pinkQuiet: return { kqbench::pinkNoise (kqbench::liftingDb, (size_t) frames, 2), kqbench::pinkNoise (kqbench::liftingDb, (size_t) frames, 1002) };
+        case Material::pinkLoud: return { kqbench::pinkNoise (kqbench::aboveThresholdDb, (size_t) frames, 1), kqbench::pinkNoise (kqbench::aboveThresholdDb, (size_t) frames, 1001) };
         case Material::silence: break;
     }
     return { std::vector<float> ((size_t) frames, 0.0f), std::vector<float> ((size_t) frames, 0.0f) };
@@ -158,6 +162,9 @@ const Case cases[] = {
     { "silence_then_quiet", Material::quiet, 1, 1000.0f, 30.0f, false, false, false, true },
     { "silence", Material::silence, 1, 1000.0f, 30.0f, false, false, false, true },
     { "quiet_neutral_then_warm", Material::quiet, 1, 1000.0f, 30.0f, false, false, false, false, 0 },
+    { "pink_quiet", Material::pinkQuiet },
+    { "pink_loud", Material::pinkLoud },
+    { "pink_quiet_bypassed", Material::pinkQuiet, 1, 1000.0f, 30.0f, true },
 };
 
 const Case* findCase (const std::string& name)
@@ -336,6 +343,9 @@ int drive (const char* name, int blockSize)
 BENCHMARK_CAPTURE (runCase, Lifting, "quiet")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, AboveThreshold, "loud")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, BypassSettled, "quiet_bypassed")->Arg (512)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkLifting, "pink_quiet")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkAboveThreshold, "pink_loud")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, PinkBypassSettled, "pink_quiet_bypassed")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Warm, "quiet_warm")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Bite, "quiet_bite")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, FixedRelease, "quiet_fixed_release")->Arg (512)->Unit (benchmark::kMillisecond);

@@ -20,8 +20,6 @@
 
 namespace
 {
-constexpr float sampleLimit = 64.0f;
-
 // Exponent bits all ones: an infinity or a NaN. A bit test keeps working under
 // compiler settings that assume finite maths.
 bool isNonFinite (float x) noexcept
@@ -31,90 +29,12 @@ bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
-// Sum of (x * gain)^2 in double precision and the largest magnitude of a channel, measured
-// in the same pass that scrubs or clips it. Four partial sums keep the additions independent
-// so they pipeline; the order only moves the last bits of a double.
-struct ChannelMeasure
+// Every non-finite sample of a channel becomes 0.
+void scrub (float* x, int n) noexcept
 {
-    double sum = 0.0;
-    float peak = 0.0f;
-};
-
-// clipping false: every non-finite sample becomes 0, then (x * gain)^2 is summed.
-// clipping true: every sample is limited to +-sampleLimit, then x^2 is summed (gain 1).
-template <bool clipping>
-ChannelMeasure scrubOrClipAndMeasure (float* x, int n, float gain) noexcept
-{
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    float peak = 0.0f;
-    int i = 0;
-#if KQ_METER_SSE
-    {
-        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 g = _mm_set1_ps (gain), hi = _mm_set1_ps (sampleLimit), lo = _mm_set1_ps (-sampleLimit);
-        __m128d sum01 = _mm_setzero_pd(), sum23 = _mm_setzero_pd();
-        __m128 top = _mm_setzero_ps();
-        for (; i + 4 <= n; i += 4)
-        {
-            __m128 v = _mm_loadu_ps (x + i);
-            if constexpr (clipping)
-                v = _mm_max_ps (_mm_min_ps (v, hi), lo);
-            else
-                v = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (v), exponent), exponent)), v);
-            _mm_storeu_ps (x + i, v);
-            top = _mm_max_ps (top, _mm_and_ps (v, magnitude));
-            const __m128 a = clipping ? v : _mm_mul_ps (v, g);
-            const __m128d a01 = _mm_cvtps_pd (a), a23 = _mm_cvtps_pd (_mm_movehl_ps (a, a));
-            sum01 = _mm_add_pd (sum01, _mm_mul_pd (a01, a01));
-            sum23 = _mm_add_pd (sum23, _mm_mul_pd (a23, a23));
-        }
-        alignas (16) double sums[4];
-        alignas (16) float tops[4];
-        _mm_store_pd (sums, sum01);
-        _mm_store_pd (sums + 2, sum23);
-        _mm_store_ps (tops, top);
-        s0 = sums[0];
-        s1 = sums[1];
-        s2 = sums[2];
-        s3 = sums[3];
-        for (float t : tops)
-            peak = std::max (peak, t);
-    }
-#else
-    auto take = [&] (int k)
-    {
-        float v = x[k];
-        if constexpr (clipping)
-            v = std::max (std::min (v, sampleLimit), -sampleLimit);
-        else
-            v = isNonFinite (v) ? 0.0f : v;
-        x[k] = v;
-        peak = std::max (peak, std::abs (v));
-        return (double) (clipping ? v : v * gain);
-    };
-    for (; i + 4 <= n; i += 4)
-    {
-        const double a = take (i), b = take (i + 1), c = take (i + 2), d = take (i + 3);
-        s0 += a * a;
-        s1 += b * b;
-        s2 += c * c;
-        s3 += d * d;
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        float v = x[i];
-        if constexpr (clipping)
-            v = std::max (std::min (v, sampleLimit), -sampleLimit);
-        else
-            v = isNonFinite (v) ? 0.0f : v;
-        x[i] = v;
-        peak = std::max (peak, std::abs (v));
-        const double a = (double) (clipping ? v : v * gain);
-        s0 += a * a;
-    }
-    return { (s0 + s1) + (s2 + s3), peak };
+    for (int i = 0; i < n; ++i)
+        if (isNonFinite (x[i]))
+            x[i] = 0.0f;
 }
 
 float finiteOr (const std::atomic<float>* raw, float fallback) noexcept
@@ -136,8 +56,11 @@ void raiseTo (std::atomic<float>& target, float value) noexcept
 // Marks the engine as in use by the audio callback for the callback's lifetime.
 struct EngineUse
 {
+    // Entering must be ordered before the read of enginePrepared that follows it (a full
+    // barrier); leaving only has to publish the block's work to prepareToPlay, which a release
+    // store does without a locked instruction.
     explicit EngineUse (std::atomic<bool>& f) noexcept : flag (f) { flag.store (true); }
-    ~EngineUse() { flag.store (false); }
+    ~EngineUse() { flag.store (false, std::memory_order_release); }
     std::atomic<bool>& flag;
 };
 } // namespace
@@ -294,32 +217,26 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const ch0 = buffer.getWritePointer (0);
     float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    // Non-finite samples become 0 in the pass that also measures the input meter, on the
-    // input as the detector sees it (after the input gain). That gain is 10^(dB/20) by std::pow,
-    // made again only when the input moves; the engine's own e^(0.115129255 dB) differs from it
-    // in the last bit at 205 of the input's 481 steps.
+    // The input meter measures the input as the detector sees it (after the input gain). That
+    // gain is 10^(dB/20) by std::pow, made again only when the input moves; the engine's own
+    // e^(0.115129255 dB) differs from it in the last bit at 205 of the input's 481 steps.
     const float inputDb = finiteOr (rawInput, px04::defaults::input);
     if (! juce::exactlyEqual (inputDb, meterGainInputDb))
     {
         meterGainInputDb = inputDb;
         meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
     }
-    std::array<double, 2> sumIn { 0.0, 0.0 };
-    float peakIn = 0.0f;
-    for (int c = 0; c < nProc; ++c)
-    {
-        const auto in = scrubOrClipAndMeasure<false> (c == 0 ? ch0 : ch1, numSamples, meterGain);
-        sumIn[(size_t) c] = in.sum;
-        peakIn = std::max (peakIn, in.peak * meterGain);
-    }
-    if (nProc == 1)
-        sumIn[1] = sumIn[0];
 
-    // While prepareToPlay rebuilds the engine on another thread the block passes through.
+    // While prepareToPlay rebuilds the engine on another thread the block passes through, its
+    // non-finite samples made 0.
     const EngineUse use (engineInUse);
     const int prepared = enginePrepared.load();
     if (prepared == 0)
+    {
+        for (int c = 0; c < nProc; ++c)
+            scrub (c == 0 ? ch0 : ch1, numSamples);
         return;
+    }
     timerRate = sampleRate;
 
     if (prepared != 1)
@@ -332,7 +249,8 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         latencySetter.triggerAsyncUpdate();
     }
 
-    if (learnRequest.exchange (false))
+    // Almost every block finds no request: a plain load spares the exchange's locked write.
+    if (learnRequest.load() && learnRequest.exchange (false))
     {
         engine.learnBins.fill (0);
         learnRemaining.store ((std::int64_t) (sampleRate * 6.0));
@@ -352,27 +270,21 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     else
         engine.beginBlock();
 
+    // The engine's runs scrub the input and measure it on the way in, and limit the output to
+    // +-64 and measure it on the way out.
+    kq::Engine::Meters meters;
     float liftMax = 0.0f;
     kq::forEachRun (runPosition, numSamples, [&] (int p, int n) {
-        liftMax = std::max (liftMax, engine.processRun (ch0 + p, ch1 != nullptr ? ch1 + p : nullptr, n, learnTick));
+        liftMax = std::max (liftMax, engine.processRun (ch0 + p, ch1 != nullptr ? ch1 + p : nullptr, n, learnTick, meterGain, meters));
         learnTick += (std::uint32_t) n;
     });
-
-    // The output clip and the output meter in one pass.
-    std::array<double, 2> sumOut { 0.0, 0.0 };
-    float peakOut = 0.0f;
-    for (int c = 0; c < nProc; ++c)
-    {
-        const auto out = scrubOrClipAndMeasure<true> (c == 0 ? ch0 : ch1, numSamples, 1.0f);
-        sumOut[(size_t) c] = out.sum;
-        peakOut = std::max (peakOut, out.peak);
-    }
-    if (nProc == 1)
-        sumOut[1] = sumOut[0];
     for (int c = nProc; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, numSamples);
 
-    publishBlock (numSamples, sumIn, peakIn, sumOut, peakOut, liftMax);
+    const int last = nProc - 1; // a mono layout's one channel stands for both
+    const std::array<double, 2> sumIn { meters.inputSum[0], meters.inputSum[last] };
+    const std::array<double, 2> sumOut { meters.outputSum[0], meters.outputSum[last] };
+    publishBlock (numSamples, sumIn, meters.inputPeak * meterGain, sumOut, meters.outputPeak, liftMax);
 }
 
 void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 2>& sumIn, float peakIn,
@@ -388,7 +300,9 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
     inputSumSquares[1].fetch_add (sumIn[1]);
     outputSumSquares[1].fetch_add (sumOut[1]);
     meterSampleCount.fetch_add (numSamples);
-    weightLevelDb.exchange (-120.0f);
+    // Nothing else writes it: a plain load spares a locked write of the same value every block.
+    if (! juce::exactlyEqual (weightLevelDb.load (std::memory_order_relaxed), -120.0f))
+        weightLevelDb.store (-120.0f);
 
     bool windowEnded = false;
     if (learnActive.load())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kq
 {
@@ -107,6 +108,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     delayLeft.assign ((size_t) delaySize, 0.0f);
     delayRight.assign ((size_t) delaySize, 0.0f);
     delayGain.assign ((size_t) delaySize, current.inputGain);
+    steadyGainSamples = delaySize;
 
     smoothCoeff = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
     peakRelease = onePole (rate, 0.025);
@@ -160,7 +162,12 @@ void Engine::beginBlock (const Params& params)
     refreshBlock();
 }
 
-void Engine::beginBlock() { refreshBlock(); }
+// Without new parameters only a glide moves anything that the refresh looks at.
+void Engine::beginBlock()
+{
+    if (gliding)
+        refreshBlock();
+}
 
 float Engine::GainOfDb::operator() (float db) noexcept
 {
@@ -235,7 +242,17 @@ void Engine::refreshBlock()
 
 float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick)
 {
-    if (delaySize <= 0 || ch0 == nullptr || n <= 0)
+    return dispatch (Io { ch0, ch1, nullptr, 1.0f }, n, learnTick);
+}
+
+float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick, float meterGain, Meters& meters)
+{
+    return dispatch (Io { ch0, ch1, &meters, meterGain }, n, learnTick);
+}
+
+float Engine::dispatch (const Io& io, int n, std::uint32_t learnTick)
+{
+    if (delaySize <= 0 || io.ch0 == nullptr || n <= 0)
         return 0.0f;
 
     // Runs are at most 64 samples; a longer call is taken as consecutive runs.
@@ -244,8 +261,8 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
         float lift = 0.0f;
         for (int pos = 0; pos < n; pos += 64)
         {
-            const int len = std::min (64, n - pos);
-            const float l = processRun (ch0 + pos, ch1 != nullptr ? ch1 + pos : nullptr, len, learnTick + (std::uint32_t) pos);
+            const Io part { io.ch0 + pos, io.ch1 != nullptr ? io.ch1 + pos : nullptr, io.meters, io.meterGain };
+            const float l = dispatch (part, std::min (64, n - pos), learnTick + (std::uint32_t) pos);
             lift = lift < l ? l : lift;
         }
         return lift;
@@ -254,14 +271,14 @@ float Engine::processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick
     switch (kernel)
     {
 #if KQ_ENGINE_AVX2
-        case Kernel::avx2: return runAvx2 (ch0, ch1, n, learnTick);
+        case Kernel::avx2: return runAvx2 (io, n, learnTick);
 #endif
 #if KQ_QUAD_SSE
-        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, SseQuad, false> (ch0, ch1, n, learnTick);
+        case Kernel::sse: return gliding ? runSamples<SseQuad, SseQuad, true> (io, n, learnTick) : runSamples<SseQuad, SseQuad, false> (io, n, learnTick);
 #endif
         default: break;
     }
-    return gliding ? runSamples<PortableQuad, PortableQuad, true> (ch0, ch1, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<PortableQuad, PortableQuad, true> (io, n, learnTick) : runSamples<PortableQuad, PortableQuad, false> (io, n, learnTick);
 }
 
 Engine::Kernel Engine::bestKernel (bool avx2) noexcept
@@ -288,6 +305,17 @@ bool Engine::cpuHasAvx2() noexcept
 namespace
 {
 constexpr int maxRun = 64;
+
+// The output limit, about +36 dBFS.
+constexpr float sampleLimit = 64.0f;
+
+// 0 for an infinity or a NaN (exponent bits all ones), tested on the bits.
+inline float finiteOr0 (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+}
 
 template <typename Q>
 QuadBiquad<Q> pairOf (const Biquad& left, const Biquad& right) noexcept
@@ -350,14 +378,17 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 template <typename Q, typename V>
 struct EngineRun
 {
-    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide.
+    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide;
+    // the followers' recursions on L, one float.
     static constexpr int W = V::lanes;
+    using L = typename Q::Lane;
 
     // The laws' constants for the run.
     struct Laws
     {
-        float holdLength; // a whole number of samples, as the hold count below
-        float peakRelease, slowAttack, crestRelease, crestCoeff, crestIn, riseScale;
+        L holdLength; // a whole number of samples, as the hold count below
+        L peakRelease, slowAttack, crestRelease, crestCoeff, crestIn;
+        float riseScale;
         float transientDecay, gateOn, gateOff;
         LiftLaw<V> law;
         float sustainFocus, attackFocus, attackWeight;
@@ -366,8 +397,8 @@ struct EngineRun
         QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
 
         explicit Laws (const Engine& e) noexcept
-            : holdLength ((float) e.holdSamples), peakRelease (e.peakRelease), slowAttack (e.slowAttack),
-              crestRelease (e.crestPeakRelease), crestCoeff (e.crestMeanCoeff), crestIn (1.0f - e.crestMeanCoeff),
+            : holdLength (L::of ((float) e.holdSamples)), peakRelease (L::of (e.peakRelease)), slowAttack (L::of (e.slowAttack)),
+              crestRelease (L::of (e.crestPeakRelease)), crestCoeff (L::of (e.crestMeanCoeff)), crestIn (L::of (1.0f - e.crestMeanCoeff)),
               riseScale ((float) e.rate), transientDecay (e.transientDecay),
               gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
               law (e.block.threshold, e.block.slope, e.block.range, e.block.liftStart),
@@ -384,8 +415,10 @@ struct EngineRun
     struct Detector
     {
         Q s1, s2; // the high-pass state
-        float peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare, autoRiseRate, riseStep;
-        float holdLeft; // whole samples, exact in a float, so that the hold takes float selects
+        L peakEnv, heldPeak, slowEnv, crestPeak, crestMeanSquare;
+        float autoRiseRate;
+        L riseStep;
+        L holdLeft; // whole samples, exact in a float, so that the hold takes float selects
         int nextRateUpdate; // index in the run of the next release law update
         float transient;
         bool gateOpen;
@@ -427,8 +460,9 @@ struct EngineRun
         : engine (e), n (length), groups ((length + W - 1) / W), fullGroups (length / W), laws (e),
           filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
           detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
-                     e.peakEnv, e.heldPeak, e.slowEnv, e.crestPeak, e.crestMeanSquare, e.autoRiseRate,
-                     e.autoRiseRate / (float) e.rate, (float) e.holdLeft, (int) ((16u - (e.cadence & 15u)) & 15u),
+                     L::of (e.peakEnv), L::of (e.heldPeak), L::of (e.slowEnv), L::of (e.crestPeak), L::of (e.crestMeanSquare),
+                     e.autoRiseRate, L::of (e.autoRiseRate / (float) e.rate), L::of ((float) e.holdLeft),
+                     (int) ((16u - (e.cadence & 15u)) & 15u),
                      e.transient, e.gateOpen },
           lift { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
                  e.voicingQuiet, ! e.voicingQuiet }
@@ -444,13 +478,15 @@ struct EngineRun
     // the look-ahead, every sample it reads was written by an earlier run, so reading and
     // writing can be done as whole blocks.
     template <bool gliding>
-    void glideAndDelay (const float* ch0, const float* ch1) noexcept
+    void glideAndDelay (const Engine::Io& io) noexcept
     {
-        const float* src1 = ch1 != nullptr ? ch1 : ch0;
-        std::copy (ch0, ch0 + n, in0);
-        std::copy (src1, src1 + n, in1);
-        for (int i = n; i < W * groups; ++i)
-            in0[i] = in1[i] = 0.0f;
+        Engine::Meters* const m = io.meters;
+        takeChannel (in0, io.ch0, m != nullptr ? &m->inputSum[0] : nullptr, io.meterGain, m != nullptr ? &m->inputPeak : nullptr);
+        if (io.ch1 != nullptr)
+            takeChannel (in1, io.ch1, m != nullptr ? &m->inputSum[1] : nullptr, io.meterGain, m != nullptr ? &m->inputPeak : nullptr);
+        else
+            for (int q = 0; q < groups; ++q)
+                V::load (in0 + W * q).store (in1 + W * q);
 
         Smoothed cur = engine.current;
         const Smoothed tgt = engine.target;
@@ -484,6 +520,10 @@ struct EngineRun
         float* const dg = engine.delayGain.data();
         const int size = engine.delaySize;
         int wp = engine.writePos;
+        // Once every sample in the line carries the input gain the run still has, the gain line
+        // is left alone: it stays as it is until the gain moves again.
+        const bool steadyGain = ! gliding && engine.steadyGainSamples >= size;
+        engine.steadyGainSamples = gliding ? 0 : std::min (engine.steadyGainSamples + n, size);
         if (n < size)
         {
             auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
@@ -503,10 +543,13 @@ struct EngineRun
             const int readFrom = wp + 1 == size ? 0 : wp + 1;
             ring (dl, readFrom, nullptr, dry0, n, true);
             ring (dr, readFrom, nullptr, dry1, n, true);
-            ring (dg, readFrom, nullptr, dryGain, n, true);
             ring (dl, wp, in0, nullptr, n, false);
             ring (dr, wp, in1, nullptr, n, false);
-            ring (dg, wp, gainIn, nullptr, n, false);
+            if (! steadyGain)
+            {
+                ring (dg, readFrom, nullptr, dryGain, n, true);
+                ring (dg, wp, gainIn, nullptr, n, false);
+            }
             wp = (wp + n) % size;
         }
         else
@@ -523,11 +566,93 @@ struct EngineRun
             }
         }
         engine.writePos = wp;
+        if (steadyGain && n < size)
+            for (int q = 0; q < groups; ++q)
+                V::all (cur.inputGain).store (dryGain + W * q);
         for (int i = n; i < W * groups; ++i)
         {
             dry0[i] = dry1[i] = 0.0f;
             dryGain[i] = 1.0f;
         }
+    }
+
+    // A channel's n samples from the host into a run buffer, zero beyond them up to whole groups.
+    // Measured (sum not null), a non-finite sample becomes 0 on the way in, and the input meter
+    // adds (x * gain)^2 to the sum and raises the peak to |x|.
+    void takeChannel (float* to, const float* from, double* sum, float gain, float* peak) noexcept
+    {
+        if (sum == nullptr)
+        {
+            for (int q = 0; q < fullGroups; ++q)
+                V::loadUnaligned (from + W * q).store (to + W * q);
+            for (int i = W * fullGroups; i < n; ++i)
+                to[i] = from[i];
+        }
+        else
+        {
+            typename V::Squares squares;
+            V top = V::zero();
+            const V g = V::all (gain);
+            for (int q = 0; q < fullGroups; ++q)
+            {
+                const V x = finiteOrZero (V::loadUnaligned (from + W * q));
+                x.store (to + W * q);
+                top = atLeast (top, magnitude (x));
+                squares.add (x * g);
+            }
+            double rest = 0.0;
+            float restTop = 0.0f;
+            for (int i = W * fullGroups; i < n; ++i)
+            {
+                const float x = finiteOr0 (from[i]);
+                to[i] = x;
+                restTop = restTop < std::abs (x) ? std::abs (x) : restTop;
+                const double a = (double) (x * gain);
+                rest += a * a;
+            }
+            *sum += squares.total() + rest;
+            const float runTop = std::max (top.largest(), restTop);
+            *peak = *peak < runTop ? runTop : *peak;
+        }
+        for (int i = n; i < W * groups; ++i)
+            to[i] = 0.0f;
+    }
+
+    // A channel's n output samples from a run buffer to the host. Measured (sum not null), every
+    // sample is limited to +-64 on the way out, and the output meter adds its square to the sum
+    // and raises the peak to its magnitude.
+    void giveChannel (float* to, const float* from, double* sum, float* peak) const noexcept
+    {
+        if (sum == nullptr)
+        {
+            for (int q = 0; q < fullGroups; ++q)
+                V::load (from + W * q).storeUnaligned (to + W * q);
+            for (int i = W * fullGroups; i < n; ++i)
+                to[i] = from[i];
+            return;
+        }
+        typename V::Squares squares;
+        V top = V::zero();
+        const V high = V::all (sampleLimit), low = V::all (-sampleLimit);
+        for (int q = 0; q < fullGroups; ++q)
+        {
+            const V y = atLeast (atMost (V::load (from + W * q), high), low);
+            y.storeUnaligned (to + W * q);
+            top = atLeast (top, magnitude (y));
+            squares.add (y);
+        }
+        double rest = 0.0;
+        float restTop = 0.0f;
+        for (int i = W * fullGroups; i < n; ++i)
+        {
+            const float y = std::max (std::min (from[i], sampleLimit), -sampleLimit);
+            to[i] = y;
+            restTop = restTop < std::abs (y) ? std::abs (y) : restTop;
+            rest += (double) y * (double) y;
+        }
+        *sum += squares.total() + rest;
+        const float runTop = std::max (top.largest(), restTop);
+        *peak = *peak < runTop ? runTop : *peak;
     }
 
     //==========================================================================
@@ -539,7 +664,7 @@ struct EngineRun
     {
         Detector& d = detector;
         const bool voicingSilent = lift.quiet || voicingRests;
-        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv < 1e-30f))
+        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv.value() < 1e-30f))
             return false;
         // The padding past the run's end holds zeros.
         for (int q = 0; q < groups; ++q)
@@ -548,17 +673,19 @@ struct EngineRun
 
         // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
         constexpr float nothing = 1e-30f;
-        for (float v : { d.peakEnv, d.heldPeak, d.slowEnv })
-            if (! (std::abs (v) < nothing))
+        for (L v : { d.peakEnv, d.heldPeak, d.slowEnv })
+            if (! (std::abs (v.value()) < nothing))
                 return false;
         if (filtered && ! (d.s1.allBelow (nothing) && d.s2.allBelow (nothing)))
             return false;
-        d.peakEnv = d.heldPeak = d.slowEnv = 0.0f;
+        d.peakEnv = d.heldPeak = d.slowEnv = L::zero();
         if (filtered)
             d.s1 = d.s2 = Q::zero();
-        for (float* f : { &d.transient, &d.crestPeak, &d.crestMeanSquare })
-            if (*f < nothing)
-                *f = 0.0f;
+        if (d.transient < nothing)
+            d.transient = 0.0f;
+        for (L* f : { &d.crestPeak, &d.crestMeanSquare })
+            if (f->value() < nothing)
+                *f = L::zero();
         return true;
     }
 
@@ -572,55 +699,75 @@ struct EngineRun
         interleaveHigh (u0, u1).store (detectorPairs + 2 * W * q + W);
     }
 
-    // Followers of the count samples of group q: the linked detector through its high-pass,
-    // peak hold, envelope, slow envelope and the crest followers, and on every 16th sample
-    // since preparation (after that sample's lift) the release law's rate. None of them depends
-    // on the lift. On digital silence the detector reads 0 and its followers, at rest, stay 0.
+    // Followers of sample i: the linked detector through its high-pass, peak hold, envelope,
+    // slow envelope and the crest followers. None of them depends on the lift. On digital silence
+    // the detector reads 0 and its followers, at rest, stay 0.
+    template <bool useHpf, bool silent>
+    [[gnu::always_inline]] void followOne (Detector& d, const Laws& k, int i) noexcept
+    {
+        L p = L::zero();
+        if constexpr (! silent)
+        {
+            // One linked detector: the larger magnitude of the two channels.
+            const Q x = Q::pairLow (detectorPairs + 2 * i);
+            if constexpr (useHpf)
+                p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLane();
+            else
+                p = x.maxAbsLane();
+
+            // Peak hold: a new peak restarts the hold; while the hold runs the held peak
+            // stands, after it the detector follows p; the held peak becomes h. The held
+            // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
+            // and both it and p are at least 0, so the larger of the two is h either way.
+            // The hold left never exceeds its length, so a restart is the larger of the
+            // length and the count down: no branch on noise that goes either way.
+            const L one = L::of (1.0f);
+            const L standing = d.heldPeak * atMost (d.holdLeft, one);
+            const L h = atLeast (standing, p);
+            const L running = atLeast (d.holdLeft - one, L::zero());
+            d.holdLeft = atLeast (running, whereAtLeast (p, d.heldPeak, k.holdLength));
+            d.heldPeak = h;
+
+            // Envelope with an instant attack: the release step lands at or below h exactly
+            // when h is above the envelope. The slow envelope likewise, mirrored.
+            d.peakEnv = atLeast (h + (d.peakEnv - h) * k.peakRelease, h);
+            d.slowEnv = atMost (d.peakEnv, d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack);
+            d.peakEnv.store (envs + i);
+            d.slowEnv.store (slows + i);
+            d.riseStep.store (riseSteps + i);
+        }
+
+        d.crestPeak = atLeast (p + (d.crestPeak - p) * k.crestRelease, p);
+        d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
+    }
+
+    // The release law's rate, after the followers of every 16th sample since preparation.
+    [[gnu::always_inline]] void updateRiseRate (Detector& d, const Laws& k) noexcept
+    {
+        d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak.value(), d.crestMeanSquare.value());
+        d.riseStep = L::of (d.autoRiseRate / k.riseScale);
+        d.nextRateUpdate += 16;
+    }
+
+    // Followers of the count samples of group q, and the release law's rate where its cadence
+    // falls in the group.
     template <bool useHpf, bool silent>
     [[gnu::always_inline]] void follow (Detector& d, const Laws& k, int q, int count) noexcept
     {
-        for (int i = W * q; i < W * q + count; ++i)
+        const int first = W * q, end = first + count;
+        if (count == W && d.nextRateUpdate >= end)
         {
-            float p = 0.0f;
-            if constexpr (! silent)
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j)
+                followOne<useHpf, silent> (d, k, first + j);
+        }
+        else
+        {
+            for (int i = first; i < end; ++i)
             {
-                // One linked detector: the larger magnitude of the two channels.
-                const Q x = Q::pairLow (detectorPairs + 2 * i);
-                if constexpr (useHpf)
-                    p = k.hpf.processWith (d.s1, d.s2, x).maxAbsLow();
-                else
-                    p = x.maxAbsLow();
-
-                // Peak hold: a new peak restarts the hold; while the hold runs the held peak
-                // stands, after it the detector follows p; the held peak becomes h. The held
-                // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
-                // and both it and p are at least 0, so the larger of the two is h either way.
-                const float standing = d.heldPeak * (d.holdLeft < 1.0f ? d.holdLeft : 1.0f);
-                const float h = standing < p ? p : standing;
-                const float counted = d.holdLeft - 1.0f;
-                d.holdLeft = p >= d.heldPeak ? k.holdLength : (counted < 0.0f ? 0.0f : counted);
-                d.heldPeak = h;
-
-                // Envelope with an instant attack: the release step lands at or below h exactly
-                // when h is above the envelope. The slow envelope likewise, mirrored.
-                const float released = h + (d.peakEnv - h) * k.peakRelease;
-                d.peakEnv = released < h ? h : released;
-                const float risen = d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack;
-                d.slowEnv = d.peakEnv < risen ? d.peakEnv : risen;
-                envs[i] = d.peakEnv;
-                slows[i] = d.slowEnv;
-                riseSteps[i] = d.riseStep;
-            }
-
-            const float crestReleased = p + (d.crestPeak - p) * k.crestRelease;
-            d.crestPeak = crestReleased < p ? p : crestReleased;
-            d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
-
-            if (i == d.nextRateUpdate)
-            {
-                d.autoRiseRate = releaseRateStep (d.autoRiseRate, d.crestPeak, d.crestMeanSquare);
-                d.riseStep = d.autoRiseRate / k.riseScale;
-                d.nextRateUpdate += 16;
+                followOne<useHpf, silent> (d, k, i);
+                if (i == d.nextRateUpdate)
+                    updateRiseRate (d, k);
             }
         }
         if constexpr (silent)
@@ -655,6 +802,16 @@ struct EngineRun
     template <bool silent>
     [[gnu::always_inline]] void trackTransientAndGate (Detector& d, const Laws& k, int q, int count) noexcept
     {
+        if (! silent && count == W && gateGroup (d, k, q))
+        {
+            for (int i = W * q; i < W * q + W; ++i)
+            {
+                const float decayed = d.transient * k.transientDecay, t = transients[i];
+                d.transient = decayed < t ? t : decayed;
+                transients[i] = d.transient;
+            }
+            return;
+        }
         for (int i = W * q; i < W * q + count; ++i)
         {
             const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
@@ -676,6 +833,27 @@ struct EngineRun
                 levels[i] = -120.0f;
                 transients[i] = gates[i] = 0.0f;
             }
+    }
+
+    // The gate over a whole group where every sample decides it the same way: all above the
+    // opening level (open), none past either level (as it was), or all below the closing level
+    // (shut). False, with nothing written, for a group that moves it sample by sample.
+    [[gnu::always_inline]] bool gateGroup (Detector& d, const Laws& k, int q) noexcept
+    {
+        const V L = V::load (levels + W * q), on = V::all (k.gateOn), off = V::all (k.gateOff);
+        const bool anyNotAbove = greaterOrEqual (on, L).anyLane(), anyAbove = greater (L, on).anyLane();
+        if (! anyNotAbove)
+            d.gateOpen = true;
+        else if (anyAbove)
+            return false;
+        else if (greater (off, L).anyLane())
+        {
+            if (greaterOrEqual (L, off).anyLane())
+                return false;
+            d.gateOpen = false;
+        }
+        V::all (d.gateOpen ? 1.0f : 0.0f).store (gates + W * q);
+        return true;
     }
 
     // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
@@ -736,8 +914,14 @@ struct EngineRun
                 else
                     l = r;
             }
-            if (l < 0.00001f)
+            // A branch rather than a select (the empty asm keeps the compiler from turning it
+            // into one): the lift seldom crosses the floor, and a predicted branch keeps the
+            // compare off the recursion's chain from one sample to the next.
+            if (l < 0.00001f) [[unlikely]]
+            {
+                asm ("");
                 l = 0.0f;
+            }
             lifts[i] = l;
         }
         s.liftDb = l;
@@ -1002,13 +1186,12 @@ struct EngineRun
     }
 
     // In a settled bypass the output is the delayed input itself.
-    void writeOutput (float* ch0, float* ch1) const noexcept
+    void writeOutput (const Engine::Io& io) const noexcept
     {
-        const float* left = bypassRests ? dry0 : out0;
-        const float* right = bypassRests ? dry1 : out1;
-        std::copy (left, left + n, ch0);
-        if (ch1 != nullptr)
-            std::copy (right, right + n, ch1);
+        Engine::Meters* const m = io.meters;
+        giveChannel (io.ch0, bypassRests ? dry0 : out0, m != nullptr ? &m->outputSum[0] : nullptr, m != nullptr ? &m->outputPeak : nullptr);
+        if (io.ch1 != nullptr)
+            giveChannel (io.ch1, bypassRests ? dry1 : out1, m != nullptr ? &m->outputSum[1] : nullptr, m != nullptr ? &m->outputPeak : nullptr);
     }
 
     // Hands the state back to the engine.
@@ -1026,12 +1209,12 @@ struct EngineRun
             e.detectorHpf.s2[0] = s2[0];
             e.detectorHpf.s2[1] = s2[1];
         }
-        e.peakEnv = d.peakEnv;
-        e.heldPeak = d.heldPeak;
-        e.holdLeft = (int) d.holdLeft;
-        e.slowEnv = d.slowEnv;
-        e.crestPeak = d.crestPeak;
-        e.crestMeanSquare = d.crestMeanSquare;
+        e.peakEnv = d.peakEnv.value();
+        e.heldPeak = d.heldPeak.value();
+        e.holdLeft = (int) d.holdLeft.value();
+        e.slowEnv = d.slowEnv.value();
+        e.crestPeak = d.crestPeak.value();
+        e.crestMeanSquare = d.crestMeanSquare.value();
         e.autoRiseRate = d.autoRiseRate;
         e.transient = d.transient;
         e.gateOpen = d.gateOpen;
@@ -1049,13 +1232,13 @@ struct EngineRun
 };
 
 template <typename Q, typename V, bool gliding>
-float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+float Engine::runSamples (const Io& io, int n, std::uint32_t learnTick) noexcept
 {
     if (! voicingRests && ! bypassRests && ! voicingCurrent)
         EngineRun<Q, V>::catchUpVoicing (*this);
 
     EngineRun<Q, V> run (*this, n);
-    run.template glideAndDelay<gliding> (ch0, ch1);
+    run.template glideAndDelay<gliding> (io);
 
     float runLift = 0.0f;
     if (run.restsOnSilence())
@@ -1076,7 +1259,7 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
     }
     if (run.voicingRests)
         run.recordForVoicing();
-    run.writeOutput (ch0, ch1);
+    run.writeOutput (io);
     run.finish();
     return runLift;
 }
@@ -1084,9 +1267,9 @@ float Engine::runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick
 #if KQ_ENGINE_AVX2
 // The SSE stages again, every call inlined into this function, which the compiler may encode
 // with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
-[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept
+[[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (const Io& io, int n, std::uint32_t learnTick) noexcept
 {
-    return gliding ? runSamples<SseQuad, Avx2Octet, true> (ch0, ch1, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (ch0, ch1, n, learnTick);
+    return gliding ? runSamples<SseQuad, Avx2Octet, true> (io, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (io, n, learnTick);
 }
 #endif
 } // namespace kq

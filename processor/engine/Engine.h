@@ -88,6 +88,21 @@ public:
     // histogram cadence. Returns the run's largest lift in dB.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick);
 
+    // What the runs of a block measured on the way in and out, for the meters: sums of squares
+    // in double precision per channel (channel 1 stays 0 for a mono layout) and the largest
+    // magnitude over the channels. The input's sums are of the samples times the meter's gain,
+    // its peak is before that gain.
+    struct Meters
+    {
+        double inputSum[2] {}, outputSum[2] {};
+        float inputPeak = 0.0f, outputPeak = 0.0f;
+    };
+
+    // The same run as the audio callback takes it from the host's buffer: on the way in every
+    // non-finite sample becomes 0, on the way out every sample is limited to +-64, and both are
+    // measured into meters, the input times meterGain.
+    float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick, float meterGain, Meters& meters);
+
 private:
     friend struct kqtest::EngineProbe;
 
@@ -105,6 +120,9 @@ private:
     // sample is multiplied by when it leaves the line, so a moving input gain is divided out
     // exactly and the bypassed path is the delayed input whatever the gains.
     std::vector<float> delayLeft, delayRight, delayGain;
+    // How many of the latest samples in delayGain were written with the input gain as it is
+    // now, up to the line's length (then the whole line holds it).
+    int steadyGainSamples = 0;
     Smoothed current;
     float gainModeOn = 1.0f;
     Smoothed target;
@@ -204,9 +222,19 @@ private:
     void refreshBlock();
     void refreshCoefficients();
 
+    // The host's side of a run: its buffers, and the meters when the run measures.
+    struct Io
+    {
+        float* ch0;
+        float* ch1;
+        Meters* meters;
+        float meterGain;
+    };
+
+    float dispatch (const Io& io, int n, std::uint32_t learnTick);
     template <typename Q, typename V, bool gliding>
-    float runSamples (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
-    float runAvx2 (float* ch0, float* ch1, int n, std::uint32_t learnTick) noexcept;
+    float runSamples (const Io& io, int n, std::uint32_t learnTick) noexcept;
+    float runAvx2 (const Io& io, int n, std::uint32_t learnTick) noexcept;
 
     double coeffRate = 0.0;
     float coeffTimes[4] { -1.0f, -1.0f, -1.0f, -1.0f };

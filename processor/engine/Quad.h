@@ -7,7 +7,9 @@
 
 #include "processor/engine/FastMath.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if (defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)) && ! defined(KQ_QUAD_PORTABLE)
  #define KQ_QUAD_SSE 1
@@ -26,6 +28,29 @@
 
 namespace kq
 {
+// One float for the per-sample recursions, with the operations they need written so that a
+// choice between two values needs no branch where the build allows it.
+struct PortableLane
+{
+    float v;
+
+    static PortableLane of (float x) noexcept { return { x }; }
+    static PortableLane zero() noexcept { return { 0.0f }; }
+    float value() const noexcept { return v; }
+    void store (float* p) const noexcept { *p = v; }
+
+    friend PortableLane operator+ (PortableLane a, PortableLane b) noexcept { return { a.v + b.v }; }
+    friend PortableLane operator- (PortableLane a, PortableLane b) noexcept { return { a.v - b.v }; }
+    friend PortableLane operator* (PortableLane a, PortableLane b) noexcept { return { a.v * b.v }; }
+    // a < b ? b : a, and a < b ? a : b.
+    friend PortableLane atLeast (PortableLane a, PortableLane b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend PortableLane atMost (PortableLane a, PortableLane b) noexcept { return { a.v < b.v ? a.v : b.v }; }
+    // a >= b ? x : 0.
+    friend PortableLane whereAtLeast (PortableLane a, PortableLane b, PortableLane x) noexcept { return { a.v >= b.v ? x.v : 0.0f }; }
+    // a > b ? x : y.
+    friend PortableLane whereGreater (PortableLane a, PortableLane b, PortableLane x, PortableLane y) noexcept { return { a.v > b.v ? x.v : y.v }; }
+};
+
 struct PortableQuad
 {
     static constexpr int lanes = 4;
@@ -37,11 +62,47 @@ struct PortableQuad
     static PortableQuad load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     static PortableQuad pairLow (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
     static PortableQuad pairTwice (const float* p) noexcept { return { { p[0], p[1], p[0], p[1] } }; }
+    static PortableQuad loadUnaligned (const float* p) noexcept { return load (p); }
     void store (float* p) const noexcept
     {
         for (int i = 0; i < 4; ++i)
             p[i] = v[i];
     }
+    void storeUnaligned (float* p) const noexcept { store (p); }
+
+    // 0 in the lanes that hold an infinity or a NaN (exponent bits all ones), tested on the bits
+    // so that it holds under any floating-point settings.
+    friend PortableQuad finiteOrZero (PortableQuad x) noexcept
+    {
+        PortableQuad r;
+        for (int i = 0; i < 4; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x.v[i], sizeof bits);
+            r.v[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x.v[i];
+        }
+        return r;
+    }
+    friend PortableQuad magnitude (PortableQuad x) noexcept { return { { std::fabs (x.v[0]), std::fabs (x.v[1]), std::fabs (x.v[2]), std::fabs (x.v[3]) } }; }
+    float largest() const noexcept
+    {
+        const float a = v[0] < v[1] ? v[1] : v[0], b = v[2] < v[3] ? v[3] : v[2];
+        return a < b ? b : a;
+    }
+
+    // Sums of squares in double precision, one partial sum per lane.
+    struct Squares
+    {
+        double s[4] {};
+        void add (PortableQuad x) noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+                s[i] += (double) x.v[i] * (double) x.v[i];
+        }
+        double total() const noexcept { return (s[0] + s[1]) + (s[2] + s[3]); }
+    };
+
+    using Lane = PortableLane;
 
     // The larger magnitude of lanes 0 and 1, as std::max would pick it.
     float maxAbsLow() const noexcept
@@ -49,6 +110,7 @@ struct PortableQuad
         const float a = v[0] < 0.0f ? -v[0] : v[0], b = v[1] < 0.0f ? -v[1] : v[1];
         return a < b ? b : a;
     }
+    PortableLane maxAbsLane() const noexcept { return { maxAbsLow() }; }
 
     template <typename Op>
     static PortableQuad perLane (PortableQuad a, PortableQuad b, Op op) noexcept
@@ -118,6 +180,32 @@ struct PortableQuad
 };
 
 #if KQ_QUAD_SSE
+// The recursions' float in the lowest lane of an SSE register: the same single operations as
+// plain floats, and masks instead of branches for the choices.
+struct SseLane
+{
+    __m128 v;
+
+    static SseLane of (float x) noexcept { return { _mm_set_ss (x) }; }
+    static SseLane zero() noexcept { return { _mm_setzero_ps() }; }
+    float value() const noexcept { return _mm_cvtss_f32 (v); }
+    void store (float* p) const noexcept { _mm_store_ss (p, v); }
+
+    friend SseLane operator+ (SseLane a, SseLane b) noexcept { return { _mm_add_ss (a.v, b.v) }; }
+    friend SseLane operator- (SseLane a, SseLane b) noexcept { return { _mm_sub_ss (a.v, b.v) }; }
+    friend SseLane operator* (SseLane a, SseLane b) noexcept { return { _mm_mul_ss (a.v, b.v) }; }
+    // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a; min_ss (a, b) is a < b ? a : b.
+    friend SseLane atLeast (SseLane a, SseLane b) noexcept { return { _mm_max_ss (b.v, a.v) }; }
+    friend SseLane atMost (SseLane a, SseLane b) noexcept { return { _mm_min_ss (a.v, b.v) }; }
+    // Only lane 0 counts: cmple_ss (b, a) is the test a >= b there.
+    friend SseLane whereAtLeast (SseLane a, SseLane b, SseLane x) noexcept { return { _mm_and_ps (_mm_cmple_ss (b.v, a.v), x.v) }; }
+    friend SseLane whereGreater (SseLane a, SseLane b, SseLane x, SseLane y) noexcept
+    {
+        const __m128 m = _mm_cmplt_ss (b.v, a.v);
+        return { _mm_or_ps (_mm_and_ps (m, x.v), _mm_andnot_ps (m, y.v)) };
+    }
+};
+
 struct SseQuad
 {
     static constexpr int lanes = 4;
@@ -130,14 +218,50 @@ struct SseQuad
     // (p[0], p[1], 0, 0) and (p[0], p[1], p[0], p[1]) from an 8-byte aligned pair.
     static SseQuad pairLow (const float* p) noexcept { return { _mm_castpd_ps (_mm_load_sd ((const double*) p)) }; }
     static SseQuad pairTwice (const float* p) noexcept { return { _mm_castpd_ps (_mm_load1_pd ((const double*) p)) }; }
+    static SseQuad loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
+    void storeUnaligned (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    friend SseQuad finiteOrZero (SseQuad x) noexcept
+    {
+        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+        const __m128i bits = _mm_castps_si128 (x.v);
+        return { _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent)), x.v) };
+    }
+    friend SseQuad magnitude (SseQuad x) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v) }; }
+    float largest() const noexcept
+    {
+        const __m128 pairs = _mm_max_ps (v, _mm_movehl_ps (v, v));
+        return _mm_cvtss_f32 (_mm_max_ss (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    struct Squares
+    {
+        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        void add (SseQuad x) noexcept
+        {
+            const __m128d a = _mm_cvtps_pd (x.v), b = _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v));
+            low = _mm_add_pd (low, _mm_mul_pd (a, a));
+            high = _mm_add_pd (high, _mm_mul_pd (b, b));
+        }
+        double total() const noexcept
+        {
+            alignas (16) double s[4];
+            _mm_store_pd (s, low);
+            _mm_store_pd (s + 2, high);
+            return (s[0] + s[1]) + (s[2] + s[3]);
+        }
+    };
+
+    using Lane = SseLane;
 
     // max_ss (b, a) is b > a ? b : a, the same pick as a < b ? b : a.
-    float maxAbsLow() const noexcept
+    SseLane maxAbsLane() const noexcept
     {
         const __m128 mag = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        return _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)), mag));
+        return { _mm_max_ss (_mm_shuffle_ps (mag, mag, _MM_SHUFFLE (1, 1, 1, 1)), mag) };
     }
+    float maxAbsLow() const noexcept { return maxAbsLane().value(); }
 
     friend SseQuad operator+ (SseQuad a, SseQuad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend SseQuad operator- (SseQuad a, SseQuad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
@@ -242,7 +366,42 @@ struct Avx2Octet
     KQ_AVX2 static Avx2Octet all (float a) noexcept { return { _mm256_set1_ps (a) }; }
     KQ_AVX2 static Avx2Octet zero() noexcept { return { _mm256_setzero_ps() }; }
     KQ_AVX2 static Avx2Octet load (const float* p) noexcept { return { _mm256_load_ps (p) }; }
+    KQ_AVX2 static Avx2Octet loadUnaligned (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
     KQ_AVX2 void store (float* p) const noexcept { _mm256_store_ps (p, v); }
+    KQ_AVX2 void storeUnaligned (float* p) const noexcept { _mm256_storeu_ps (p, v); }
+
+    KQ_AVX2 friend Avx2Octet finiteOrZero (Avx2Octet x) noexcept
+    {
+        const __m256i exponent = _mm256_set1_epi32 (0x7f800000);
+        const __m256i bits = _mm256_castps_si256 (x.v);
+        return { _mm256_andnot_ps (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (bits, exponent), exponent)), x.v) };
+    }
+    KQ_AVX2 friend Avx2Octet magnitude (Avx2Octet x) noexcept { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v) }; }
+    KQ_AVX2 float largest() const noexcept
+    {
+        __m128 m = _mm_max_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+        return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    struct Squares
+    {
+        __m256d low, high;
+        KQ_AVX2 Squares() noexcept : low (_mm256_setzero_pd()), high (_mm256_setzero_pd()) {}
+        KQ_AVX2 void add (Avx2Octet x) noexcept
+        {
+            const __m256d a = _mm256_cvtps_pd (_mm256_castps256_ps128 (x.v)), b = _mm256_cvtps_pd (_mm256_extractf128_ps (x.v, 1));
+            low = _mm256_add_pd (low, _mm256_mul_pd (a, a));
+            high = _mm256_add_pd (high, _mm256_mul_pd (b, b));
+        }
+        KQ_AVX2 double total() const noexcept
+        {
+            alignas (32) double s[8];
+            _mm256_store_pd (s, low);
+            _mm256_store_pd (s + 4, high);
+            return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+        }
+    };
 
     KQ_AVX2 friend Avx2Octet operator+ (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
     KQ_AVX2 friend Avx2Octet operator- (Avx2Octet a, Avx2Octet b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }

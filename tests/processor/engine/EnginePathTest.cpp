@@ -142,6 +142,68 @@ INSTANTIATE_TEST_SUITE_P (Engine, InputStep, ::testing::Values (
     kqtest::NamedByWhat {});
 
 //==============================================================================
+struct GlideCase
+{
+    const char* what;
+    int steadyFrames; // at the first gain before the change
+    int blockSize;
+    double rate;
+};
+
+void PrintTo (const GlideCase& c, std::ostream* os) { *os << c.what; }
+
+class InputGlide : public ::testing::TestWithParam<GlideCase> {};
+
+// With gain mode Off and mix 0 the output is the delayed input times the input gain it had when
+// it went in, sample by sample, however long the gain stood still before it moved: -6 dB, then
+// +9 dB for two seconds (long enough for the glide to settle), then -3 dB.
+TEST_P (InputGlide, EachSampleLeavesTheDelayWithItsOwnGain)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.gainModeOn = false;
+    rig.params.upMix = 0.0f;
+    rig.params.inputDb = -6.0f;
+    rig.prepare (c.rate);
+    const int settle = (int) (c.rate * 2.0), total = c.steadyFrames + settle + (int) (c.rate * 0.2);
+    const auto in = kqtest::noise (total, -10.0, 9);
+    auto left = in, right = in;
+    for (int pos = 0; pos < total; pos += c.blockSize)
+    {
+        if (pos >= c.steadyFrames)
+            rig.params.inputDb = pos < c.steadyFrames + settle ? 9.0f : -3.0f;
+        rig.block (left.data() + pos, right.data() + pos, std::min (c.blockSize, total - pos));
+    }
+
+    // The smoothed gain as the engine forms it: e^(0.115129255 dB) in single precision, then one
+    // 30 ms step per sample, from the first block whose parameters changed.
+    const float step = (float) (1.0 - std::exp (-1.0 / (c.rate * 0.03)));
+    float gain = std::exp (0.115129255f * -6.0f);
+    std::vector<float> expected ((size_t) total, 0.0f);
+    const int lookahead = rig.engine.lookahead;
+    for (int i = 0; i < total; ++i)
+    {
+        const int block = i / c.blockSize * c.blockSize;
+        if (block >= c.steadyFrames)
+        {
+            const float target = std::exp (0.115129255f * (block < c.steadyFrames + settle ? 9.0f : -3.0f));
+            gain += step * (target - gain);
+        }
+        if (i + lookahead < total)
+            expected[(size_t) (i + lookahead)] = in[(size_t) i] * gain;
+    }
+    EXPECT_EQ (left, expected);
+    EXPECT_EQ (right, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, InputGlide, ::testing::Values (
+    GlideCase { "steady for a second, blocks of 256", 48000, 256, 48000.0 },
+    GlideCase { "steady for 1 ms, blocks of 32", 48, 32, 48000.0 },
+    GlideCase { "steady for 10 ms, blocks of 7", 441, 7, 44100.0 },
+    GlideCase { "steady for half a second at 8 kHz, blocks of 100", 4000, 100, 8000.0 }),
+    kqtest::NamedByWhat {});
+
+//==============================================================================
 struct MixCase
 {
     const char* what;
