@@ -1,7 +1,7 @@
 // The run as the audio callback takes it from the host's buffer: non-finite input made 0 on the
 // way in, the output limited to +-64 on the way out, both measured for the meters. It must give
 // what the plain run gives between a separate scrub and a separate clip, on every kernel.
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,9 @@ TEST_P (HostRun, ScrubsClipsAndMeasuresLikeSeparatePasses)
         const auto want = separately (c, kernel, meterGain);
         EXPECT_EQ (got.left, want.left);
         if (! c.mono)
+        {
             EXPECT_EQ (got.right, want.right);
+        }
         EXPECT_EQ (got.meters.inputPeak, want.meters.inputPeak);
         EXPECT_EQ (got.meters.outputPeak, want.meters.outputPeak);
         for (int ch = 0; ch < 2; ++ch)
@@ -126,7 +128,9 @@ TEST_P (HostRun, ScrubsClipsAndMeasuresLikeSeparatePasses)
             EXPECT_NEAR (got.meters.outputSum[ch], want.meters.outputSum[ch], 1e-12 * want.meters.outputSum[ch]) << "channel " << ch;
         }
         if (c.mono)
+        {
             EXPECT_EQ (got.meters.inputSum[1], 0.0);
+        }
     }
 }
 
