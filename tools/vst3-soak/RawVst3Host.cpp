@@ -457,8 +457,7 @@ std::vector<std::uint8_t> RawVst3Host::componentState()
     return state.bytes;
 }
 
-tresult RawVst3Host::process (const float* const* in, float* const* out, int32 n, int32 processMode, bool playing,
-                              const std::vector<ParamChange>& inChanges, std::vector<ParamChange>& outChanges)
+void RawVst3Host::queueChanges (const std::vector<ParamChange>& inChanges)
 {
     inputChanges.clear();
     outputChanges.clear();
@@ -468,6 +467,12 @@ tresult RawVst3Host::process (const float* const* in, float* const* out, int32 n
         if (auto* queue = inputChanges.addParameterData (change.id, index))
             queue->addPoint (0, change.value, point);
     }
+}
+
+tresult RawVst3Host::process (const float* const* in, float* const* out, int32 n, int32 processMode, bool playing,
+                              const std::vector<ParamChange>& inChanges, std::vector<ParamChange>& outChanges)
+{
+    queueChanges (inChanges);
 
     // The plug-in may process in place in its output buffers: hand it copies of the input.
     if (scratch.size() < (std::size_t) n * 2)
@@ -509,14 +514,7 @@ tresult RawVst3Host::process (const float* const* in, float* const* out, int32 n
 
 tresult RawVst3Host::flushParameters (const std::vector<ParamChange>& inChanges, std::vector<ParamChange>& outChanges)
 {
-    inputChanges.clear();
-    outputChanges.clear();
-    for (const auto& change : inChanges)
-    {
-        int32 index = 0, point = 0;
-        if (auto* queue = inputChanges.addParameterData (change.id, index))
-            queue->addPoint (0, change.value, point);
-    }
+    queueChanges (inChanges);
 
     ProcessData data;
     data.processMode = kRealtime;

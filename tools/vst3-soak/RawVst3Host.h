@@ -150,6 +150,9 @@ public:
     struct Objects;
 
 private:
+    // Empties both queues and puts each change at the start of the next call.
+    void queueChanges (const std::vector<ParamChange>& inChanges);
+
     RawVst3Host() = default;
 
     std::unique_ptr<Objects> objects;

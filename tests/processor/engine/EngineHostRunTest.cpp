@@ -45,34 +45,37 @@ std::vector<float> input (const HostRunCase& c, std::uint32_t seed)
     return v;
 }
 
-// The engine's metered runs.
-Measured hostRuns (const HostRunCase& c, EngineProbe::Kernel kernel, float meterGain)
+// Runs a freshly prepared engine over m in runs of the case's length; run makes each call.
+template <typename Run>
+void inRuns (const HostRunCase& c, EngineProbe::Kernel kernel, Measured& m, Run&& run)
 {
     kq::Engine e;
     kq::Params p;
     p.inputDb = c.inputDb;
     e.prepare (48000.0, p);
     EngineProbe::useKernel (e, kernel);
-    Measured m { input (c, 1), input (c, 2), {} };
     std::uint32_t tick = 0;
     for (int pos = 0; pos < total; pos += c.runLength)
     {
         const int n = std::min (c.runLength, total - pos);
         e.beginBlock (p);
-        e.processRun (m.left.data() + pos, c.mono ? nullptr : m.right.data() + pos, n, tick, meterGain, m.meters);
+        run (e, m.left.data() + pos, c.mono ? nullptr : m.right.data() + pos, n, tick);
         tick += (std::uint32_t) n;
     }
+}
+
+// The engine's metered runs.
+Measured hostRuns (const HostRunCase& c, EngineProbe::Kernel kernel, float meterGain)
+{
+    Measured m { input (c, 1), input (c, 2), {} };
+    inRuns (c, kernel, m, [&] (kq::Engine& e, float* l, float* r, int n, std::uint32_t tick)
+            { e.processRun (l, r, n, tick, meterGain, m.meters); });
     return m;
 }
 
 // A scrub, the plain runs and a clip, measured one sample at a time.
 Measured separately (const HostRunCase& c, EngineProbe::Kernel kernel, float meterGain)
 {
-    kq::Engine e;
-    kq::Params p;
-    p.inputDb = c.inputDb;
-    e.prepare (48000.0, p);
-    EngineProbe::useKernel (e, kernel);
     Measured m { input (c, 1), input (c, 2), {} };
     const int channels = c.mono ? 1 : 2;
     for (int ch = 0; ch < channels; ++ch)
@@ -84,14 +87,8 @@ Measured separately (const HostRunCase& c, EngineProbe::Kernel kernel, float met
             m.meters.inputSum[ch] += a * a;
             m.meters.inputPeak = std::max (m.meters.inputPeak, std::abs (x));
         }
-    std::uint32_t tick = 0;
-    for (int pos = 0; pos < total; pos += c.runLength)
-    {
-        const int n = std::min (c.runLength, total - pos);
-        e.beginBlock (p);
-        e.processRun (m.left.data() + pos, c.mono ? nullptr : m.right.data() + pos, n, tick);
-        tick += (std::uint32_t) n;
-    }
+    inRuns (c, kernel, m, [] (kq::Engine& e, float* l, float* r, int n, std::uint32_t tick)
+            { e.processRun (l, r, n, tick); });
     for (int ch = 0; ch < channels; ++ch)
         for (float& y : ch == 0 ? m.left : m.right)
         {
