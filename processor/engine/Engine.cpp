@@ -14,6 +14,9 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
+// The longest run: calls are taken in runs of at most this many samples.
+constexpr int maxRun = 64;
+
 // 10^(dB/20), evaluated in single precision.
 inline float dbToGain (float db) noexcept { return std::exp (0.115129255f * db); }
 
@@ -100,15 +103,25 @@ void Engine::prepare (double sampleRate, const Params& params)
     const long la = std::lround (rate * 0.0015);
     lookahead = la >= 2 ? (int) la : 1;
     delaySize = lookahead + 1;
-    writePos = 0;
 
     takeParams (params);
     current = block.target;
 
-    delayLeft.assign ((size_t) delaySize, 0.0f);
-    delayRight.assign ((size_t) delaySize, 0.0f);
-    delayGain.assign ((size_t) delaySize, current.inputGain);
-    steadyGainSamples = delaySize;
+    // About 40 ms: the 220 Hz shelf, the slowest of the voicing filters, rings down by far more
+    // than single precision resolves.
+    std::size_t ringSize = 64;
+    while ((double) ringSize < rate * 0.04)
+        ringSize *= 2;
+    ringLift.assign (ringSize, 0.0f);
+
+    // The delayed input of the ring's samples lies lookahead behind them; the lines move back
+    // once every 64 full runs or so.
+    lineKeep = lookahead + (int) ringSize;
+    const auto lineLength = (std::size_t) (lineKeep + std::max (lineKeep, 64 * maxRun));
+    delayLeft.assign (lineLength, 0.0f);
+    delayRight.assign (lineLength, 0.0f);
+    delayGain.assign (lineLength, current.inputGain);
+    writePos = lineKeep;
 
     smoothCoeff = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
     peakRelease = onePole (rate, 0.025);
@@ -143,13 +156,6 @@ void Engine::prepare (double sampleRate, const Params& params)
     voicingCurrent = true;
     voicingLag = 0;
     ringPos = 0;
-    // About 40 ms: the 220 Hz shelf, the slowest of the filters, rings down by far more than
-    // single precision resolves.
-    std::size_t ringSize = 64;
-    while ((double) ringSize < rate * 0.04)
-        ringSize *= 2;
-    for (auto* ring : { &ringLift, &ringLeft, &ringRight, &ringGain })
-        ring->assign (ringSize, 0.0f);
     coeffRate = 0.0;
     refreshBlock();
 
@@ -255,14 +261,14 @@ float Engine::dispatch (const Io& io, int n, std::uint32_t learnTick)
     if (delaySize <= 0 || io.ch0 == nullptr || n <= 0)
         return 0.0f;
 
-    // Runs are at most 64 samples; a longer call is taken as consecutive runs.
-    if (n > 64)
+    // A longer call is taken as consecutive runs.
+    if (n > maxRun)
     {
         float lift = 0.0f;
-        for (int pos = 0; pos < n; pos += 64)
+        for (int pos = 0; pos < n; pos += maxRun)
         {
             const Io part { io.ch0 + pos, io.ch1 != nullptr ? io.ch1 + pos : nullptr, io.meters, io.meterGain };
-            const float l = dispatch (part, std::min (64, n - pos), learnTick + (std::uint32_t) pos);
+            const float l = dispatch (part, std::min (maxRun, n - pos), learnTick + (std::uint32_t) pos);
             lift = lift < l ? l : lift;
         }
         return lift;
@@ -304,8 +310,6 @@ bool Engine::cpuHasAvx2() noexcept
 
 namespace
 {
-constexpr int maxRun = 64;
-
 // The output limit, about +36 dBFS.
 constexpr float sampleLimit = 64.0f;
 
@@ -445,7 +449,12 @@ struct EngineRun
 
     // Per-sample values; pairs hold (channel 0, channel 1) side by side.
     alignas (32) float in0[maxRun], in1[maxRun];
-    alignas (32) float gainIn[maxRun], dry0[maxRun], dry1[maxRun], dryGain[maxRun];
+    alignas (32) float gainIn[maxRun];
+    // The delayed input and its gain, read in place from the delay lines (not aligned): whole
+    // groups, the lanes past the run's end holding whatever the lines hold there.
+    const float* dry0 = nullptr;
+    const float* dry1 = nullptr;
+    const float* dryGain = nullptr;
     alignas (32) float detectorPairs[2 * maxRun], delayedPairs[2 * maxRun];
     alignas (32) float envs[maxRun], slows[maxRun], riseSteps[maxRun];
     alignas (32) float levels[maxRun], transients[maxRun], gates[maxRun];
@@ -474,9 +483,7 @@ struct EngineRun
     bool lastGroup (int q) const noexcept { return q == groups - 1; }
 
     //==========================================================================
-    // Glides of the smoothed values and the look-ahead delay. When the run is no longer than
-    // the look-ahead, every sample it reads was written by an earlier run, so reading and
-    // writing can be done as whole blocks.
+    // Glides of the smoothed values and the look-ahead delay.
     template <bool gliding>
     void glideAndDelay (const Engine::Io& io) noexcept
     {
@@ -491,9 +498,8 @@ struct EngineRun
         Smoothed cur = engine.current;
         const Smoothed tgt = engine.target;
         const float sc = engine.smoothCoeff;
-        for (int i = 0; i < n; ++i)
-        {
-            if constexpr (gliding)
+        if constexpr (gliding)
+            for (int i = 0; i < n; ++i)
             {
                 cur.inputGain += sc * (tgt.inputGain - cur.inputGain);
                 cur.outputGain += sc * (tgt.outputGain - cur.outputGain);
@@ -502,6 +508,7 @@ struct EngineRun
                 cur.warm += sc * (tgt.warm - cur.warm);
                 cur.neutral += sc * (tgt.neutral - cur.neutral);
                 cur.bite += sc * (tgt.bite - cur.bite);
+                gainIn[i] = cur.inputGain;
                 gainOut[i] = cur.outputGain;
                 mixes[i] = cur.mix;
                 blends[i] = cur.bypassBlend;
@@ -509,71 +516,40 @@ struct EngineRun
                 neutrals[i] = cur.neutral;
                 bites[i] = cur.bite;
             }
-            gainIn[i] = cur.inputGain;
-        }
-        for (int i = n; i < W * groups; ++i)
-            gainIn[i] = cur.inputGain;
-        engine.current = cur;
-
-        float* const dl = engine.delayLeft.data();
-        float* const dr = engine.delayRight.data();
-        float* const dg = engine.delayGain.data();
-        const int size = engine.delaySize;
-        int wp = engine.writePos;
-        // Once every sample in the line carries the input gain the run still has, the gain line
-        // is left alone: it stays as it is until the gain moves again.
-        const bool steadyGain = ! gliding && engine.steadyGainSamples >= size;
-        engine.steadyGainSamples = gliding ? 0 : std::min (engine.steadyGainSamples + n, size);
-        if (n < size)
+        if constexpr (gliding)
         {
-            auto ring = [size] (float* line, int from, const float* src, float* dst, int count, bool reading)
-            {
-                const int first = std::min (count, size - from);
-                if (reading)
-                {
-                    std::copy (line + from, line + from + first, dst);
-                    std::copy (line, line + (count - first), dst + first);
-                }
-                else
-                {
-                    std::copy (src, src + first, line + from);
-                    std::copy (src + first, src + count, line);
-                }
-            };
-            const int readFrom = wp + 1 == size ? 0 : wp + 1;
-            ring (dl, readFrom, nullptr, dry0, n, true);
-            ring (dr, readFrom, nullptr, dry1, n, true);
-            ring (dl, wp, in0, nullptr, n, false);
-            ring (dr, wp, in1, nullptr, n, false);
-            if (! steadyGain)
-            {
-                ring (dg, readFrom, nullptr, dryGain, n, true);
-                ring (dg, wp, gainIn, nullptr, n, false);
-            }
-            wp = (wp + n) % size;
+            for (int i = n; i < W * groups; ++i)
+                gainIn[i] = cur.inputGain;
         }
         else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                dl[wp] = in0[i];
-                dr[wp] = in1[i];
-                dg[wp] = gainIn[i];
-                wp = wp + 1 == size ? 0 : wp + 1;
-                dry0[i] = dl[wp];
-                dry1[i] = dr[wp];
-                dryGain[i] = dg[wp];
-            }
-        }
-        engine.writePos = wp;
-        if (steadyGain && n < size)
             for (int q = 0; q < groups; ++q)
-                V::all (cur.inputGain).store (dryGain + W * q);
-        for (int i = n; i < W * groups; ++i)
+                V::all (cur.inputGain).store (gainIn + W * q);
+        engine.current = cur;
+
+        // The run's input and gain go into the lines at writePos as whole groups (what lies
+        // past the run's end there is written over by the next run before anything reads it);
+        // the delayed input is then read in place, lookahead samples behind, which also holds
+        // when the run is longer than the look-ahead.
+        Engine& e = engine;
+        if (e.writePos + maxRun > (int) e.delayLeft.size())
         {
-            dry0[i] = dry1[i] = 0.0f;
-            dryGain[i] = 1.0f;
+            for (auto* line : { &e.delayLeft, &e.delayRight, &e.delayGain })
+                std::copy (line->data() + e.writePos - e.lineKeep, line->data() + e.writePos, line->data());
+            e.writePos = e.lineKeep;
         }
+        float* const dl = e.delayLeft.data() + e.writePos;
+        float* const dr = e.delayRight.data() + e.writePos;
+        float* const dg = e.delayGain.data() + e.writePos;
+        for (int q = 0; q < groups; ++q)
+        {
+            V::load (in0 + W * q).storeUnaligned (dl + W * q);
+            V::load (in1 + W * q).storeUnaligned (dr + W * q);
+            V::load (gainIn + W * q).storeUnaligned (dg + W * q);
+        }
+        dry0 = dl - e.lookahead;
+        dry1 = dr - e.lookahead;
+        dryGain = dg - e.lookahead;
+        e.writePos += n;
     }
 
     // A channel's n samples from the host into a run buffer, zero beyond them up to whole groups.
@@ -626,7 +602,7 @@ struct EngineRun
         if (sum == nullptr)
         {
             for (int q = 0; q < fullGroups; ++q)
-                V::load (from + W * q).storeUnaligned (to + W * q);
+                V::loadUnaligned (from + W * q).storeUnaligned (to + W * q);
             for (int i = W * fullGroups; i < n; ++i)
                 to[i] = from[i];
             return;
@@ -636,7 +612,7 @@ struct EngineRun
         const V high = V::all (sampleLimit), low = V::all (-sampleLimit);
         for (int q = 0; q < fullGroups; ++q)
         {
-            const V y = atLeast (atMost (V::load (from + W * q), high), low);
+            const V y = atLeast (atMost (V::loadUnaligned (from + W * q), high), low);
             y.storeUnaligned (to + W * q);
             top = atLeast (top, magnitude (y));
             squares.add (y);
@@ -962,8 +938,8 @@ struct EngineRun
         }
         if (s.voiced)
         {
-            const V g = V::load (dryGain + W * q);
-            const V d0 = V::load (dry0 + W * q) * g, d1 = V::load (dry1 + W * q) * g;
+            const V g = V::loadUnaligned (dryGain + W * q);
+            const V d0 = V::loadUnaligned (dry0 + W * q) * g, d1 = V::loadUnaligned (dry1 + W * q) * g;
             interleaveLow (d0, d1).store (delayedPairs + 2 * W * q);
             interleaveHigh (d0, d1).store (delayedPairs + 2 * W * q + W);
             for (; i < end; ++i)
@@ -983,8 +959,8 @@ struct EngineRun
     [[gnu::always_inline]] void mix (const Lift& s, const Smoothed& cur, bool linkGain, int q) noexcept
     {
         const int i = W * q;
-        const V g = V::load (dryGain + i);
-        const V x0 = V::load (dry0 + i), x1 = V::load (dry1 + i);
+        const V g = V::loadUnaligned (dryGain + i);
+        const V x0 = V::loadUnaligned (dry0 + i), x1 = V::loadUnaligned (dry1 + i);
         const V d0 = x0 * g, d1 = x1 * g;
         V y0 = d0, y1 = d1;
         if (voicingRests)
@@ -1139,25 +1115,22 @@ struct EngineRun
                 ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
     }
 
-    // While the voicing rests, its input goes into the ring: the lift and the delayed input of
-    // every sample.
+    // While the voicing rests, the lift of every sample goes into the ring; the delayed input
+    // stays in the delay lines.
     void recordForVoicing() noexcept
     {
         Engine& e = engine;
         const int size = (int) e.ringLift.size();
         const int first = std::min (n, size - e.ringPos);
-        for (auto [from, ring] : { std::pair { lifts, &e.ringLift }, std::pair { dry0, &e.ringLeft },
-                                   std::pair { dry1, &e.ringRight }, std::pair { dryGain, &e.ringGain } })
-        {
-            std::copy (from, from + first, ring->data() + e.ringPos);
-            std::copy (from + first, from + n, ring->data());
-        }
+        std::copy (lifts, lifts + first, e.ringLift.data() + e.ringPos);
+        std::copy (lifts + first, lifts + n, e.ringLift.data());
         e.ringPos = (e.ringPos + n) & (size - 1);
         e.voicingLag = std::min (e.voicingLag + n, size + 1);
         e.voicingCurrent = false;
     }
 
-    // Runs the resting voicing filters over the samples they have not seen, from the ring.
+    // Runs the resting voicing filters over the samples they have not seen: their lifts from
+    // the ring, their delayed input from the delay lines, which hold it for the whole ring.
     static void catchUpVoicing (Engine& e) noexcept
     {
         const int size = (int) e.ringLift.size();
@@ -1169,13 +1142,15 @@ struct EngineRun
             count = size;
         }
         QuadBiquad<Q> first = pairOf<Q> (e.warmLowPass, e.biteHighPass), second = pairOf<Q> (e.warmShelf, e.bitePeak);
+        const int delayed = e.writePos - e.lookahead - count;
         for (int j = 0, pos = (e.ringPos - count) & (size - 1); j < count; ++j, pos = (pos + 1) & (size - 1))
         {
             // The same factor and product as in a run.
             const float l = e.ringLift[(size_t) pos];
             const float factor = l != 0.0f ? fastExp (0.115129255f * l) - 1.0f : 0.0f;
-            const float g = e.ringGain[(size_t) pos];
-            const float d0 = e.ringLeft[(size_t) pos] * g, d1 = e.ringRight[(size_t) pos] * g;
+            const auto at = (size_t) (delayed + j);
+            const float g = e.delayGain[at];
+            const float d0 = e.delayLeft[at] * g, d1 = e.delayRight[at] * g;
             second.processShort (first.processShort (Q::all (factor) * Q::of (d0, d1, d0, d1)));
         }
         storeStates (first, e.warmLowPass, e.biteHighPass);

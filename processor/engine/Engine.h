@@ -119,10 +119,12 @@ private:
     // The delay lines hold the input before the input gain; delayGain holds the gain each
     // sample is multiplied by when it leaves the line, so a moving input gain is divided out
     // exactly and the bypassed path is the delayed input whatever the gains.
+    // The lines are written straight on, not round: a run writes its input at writePos and
+    // reads its delayed input in place, lookahead samples behind, with no copy. Behind writePos
+    // they keep lineKeep samples, the delayed input that the resting voicing may have to catch
+    // up on; when a run would pass the end, those are moved back to the start.
     std::vector<float> delayLeft, delayRight, delayGain;
-    // How many of the latest samples in delayGain were written with the input gain as it is
-    // now, up to the line's length (then the whole line holds it).
-    int steadyGainSamples = 0;
+    int lineKeep = 0;
     Smoothed current;
     float gainModeOn = 1.0f;
     Smoothed target;
@@ -192,16 +194,16 @@ private:
     // (voicingRests, per block). Once a host bypass has settled (bypassRests, per block) the
     // output is the delayed input: the lift's exponential, the voicing and the mix stop too,
     // while the detector, the level and the lift go on so that leaving the bypass is seamless.
-    // A ring of the voicing's input (the lift in dB, the delayed input and its gain, per sample)
-    // lets the filters catch up when they are needed again: exactly when they stopped for no
-    // longer than the ring holds, else from rest over the whole ring, long enough for their
-    // response to have decayed below single precision.
+    // A ring of the lift in dB per sample, with the delayed input and its gain still in the
+    // delay lines, lets the filters catch up when they are needed again: exactly when they
+    // stopped for no longer than the ring holds, else from rest over the whole ring, long enough
+    // for their response to have decayed below single precision.
     bool voicingRests = false;
     bool bypassRests = false;
     bool voicingCurrent = true; // the filters have seen every sample so far
     int voicingLag = 0;         // samples they have not seen (more than the ring holds: lost)
     int ringPos = 0;
-    std::vector<float> ringLift, ringLeft, ringRight, ringGain;
+    std::vector<float> ringLift;
 
     // The same stages built for the portable four lanes, for SSE, and for SSE in AVX2's
     // encoding (chosen when the processor has it), all with the same results.

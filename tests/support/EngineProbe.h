@@ -13,7 +13,6 @@ struct EngineProbe
 {
     static double rate (const kq::Engine& e) { return e.rate; }
     static int delaySize (const kq::Engine& e) { return e.delaySize; }
-    static std::size_t delayLineLength (const kq::Engine& e) { return e.delayLeft.size(); }
     static const kq::Smoothed& current (const kq::Engine& e) { return e.current; }
     static const kq::Smoothed& target (const kq::Engine& e) { return e.target; }
     static float gainModeOn (const kq::Engine& e) { return e.gainModeOn; }

@@ -46,7 +46,6 @@ TEST_P (LookAhead, AnImpulseComesOutExactlyLookaheadSamplesLater)
     rig.prepare (GetParam().rate);
     EXPECT_EQ (rig.engine.lookahead, GetParam().lookahead);
     EXPECT_EQ (EngineProbe::delaySize (rig.engine), GetParam().lookahead + 1);
-    EXPECT_EQ (EngineProbe::delayLineLength (rig.engine), (size_t) GetParam().lookahead + 1);
 
     std::vector<float> left (400, 0.0f), right (400, 0.0f);
     left[0] = 1.0f;
