@@ -18,14 +18,18 @@
 // Features offered: urid:map and urid:unmap, options (sample rate and the block lengths) and
 // bufsz:boundedBlockLength, which a JUCE-built LV2 requires. Input controls take their default
 // unless a case sets them by symbol (the lv2:enabled port of a plug-in is a control like any other).
+// A setting whose name is a URI (it holds a colon) sets the plug-in's writable parameter of that
+// URI instead, by a patch:Set message in a block run before the warm-up.
 #include "bench/PinkNoise.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -224,6 +228,25 @@ public:
         controls.assign (ports, 0.0f);
         std::vector<bool> used (c.controls.size());
 
+        // Settings named by URI are parameters, set through the control input's messages.
+        std::vector<std::pair<LV2_URID, float>> parameters;
+        LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
+        for (size_t k = 0; k < c.controls.size(); ++k)
+        {
+            const auto& [name, value] = c.controls[k];
+            if (name.find (':') == std::string::npos)
+                continue;
+            LilvNode* property = lilv_new_uri (world, name.c_str());
+            const bool known = lilv_world_ask (world, lilv_plugin_get_uri (plugin), writable, property);
+            lilv_node_free (property);
+            if (! known)
+                fail (c.uri + " has no writable parameter " + name);
+            parameters.emplace_back (urids.map (name.c_str()), value);
+            used[k] = true;
+        }
+        lilv_node_free (writable);
+        LV2_Atom_Sequence* controlInput = nullptr;
+
         for (uint32_t p = 0; p < ports; ++p)
         {
             const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
@@ -257,6 +280,8 @@ public:
                     seq->atom.type = sequenceType;
                     seq->body.unit = 0;
                     seq->body.pad = 0;
+                    if (controlInput == nullptr)
+                        controlInput = seq;
                 }
                 else
                 {
@@ -284,6 +309,37 @@ public:
             lilv_instance_connect_port (instance, audioOut[(size_t) ch], out[ch]);
         }
         lilv_instance_activate (instance);
+
+        if (! parameters.empty())
+        {
+            if (controlInput == nullptr)
+                fail (c.uri + " has no atom input for its parameters");
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &urids.mapFeature);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<std::uint8_t*> (controlInput), atomCapacity);
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            for (auto [property, value] : parameters)
+            {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, property);
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+                lv2_atom_forge_float (&forge, value);
+                lv2_atom_forge_pop (&forge, &object);
+            }
+            lv2_atom_forge_pop (&forge, &sequence);
+            for (auto* seq : atomOutputs)
+            {
+                seq->atom.size = atomCapacity - sizeof (LV2_Atom);
+                seq->atom.type = chunkType;
+            }
+            lilv_instance_run (instance, (uint32_t) nominalBlock);
+            controlInput->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            controlInput->atom.type = sequenceType;
+        }
     }
 
     ~Instance()
