@@ -2,7 +2,9 @@
 # Times our LV2 side by side with the fastest single-band compressor Debian ships (x42-darc),
 # in one host process, interleaved over several rounds, on 60 s of 48 kHz stereo pink noise at
 # -25.5 dBFS RMS (above the threshold: nothing is lifted) and -45.5 dBFS RMS (lifted, defaults).
-# Also times our plug-in with the host's bypass (the LV2 enabled port off, glide settled).
+# Also times our plug-in with the host's bypass (the LV2 enabled port off, glide settled), at the
+# default Character (Neutral) and at Warm, where processing runs the voicing filters that a
+# settled bypass lets rest.
 #
 #   bench/peer-compare.sh [rounds]          # default 9 rounds; blocks 512, 64, 32
 #
@@ -40,7 +42,10 @@ echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) bef
   --material "lifting (-45.5 dBFS)=$work/pink-45.5.wav" \
   --case "KQ-5=$uri" \
   --case "KQ-5 bypassed=$uri enabled=0" \
+  --case "KQ-5 Warm=$uri $uri:colour=0" \
+  --case "KQ-5 Warm bypassed=$uri $uri:colour=0 enabled=0" \
   --case "x42-darc=$peer_uri threshold=-30 Ratio=0.75 attack=0.01 release=0.1" \
   --ratio "KQ-5/x42-darc" \
-  --ratio "KQ-5 bypassed/KQ-5"
+  --ratio "KQ-5 bypassed/KQ-5" \
+  --ratio "KQ-5 Warm bypassed/KQ-5 Warm"
 echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) after the run"
