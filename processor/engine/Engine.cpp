@@ -398,7 +398,8 @@ struct EngineRun
         float sustainFocus, attackFocus, attackWeight;
         float slowCoeff, fastLessSlow, snapCoeff, releaseCoeff;
         bool autoRelease;
-        QuadBiquad<Q> hpf, voicingIn, voicingOut; // coefficients; the states live in the passes
+        // Coefficients; the states live in the passes. The voicing's only while it runs.
+        QuadBiquad<Q> hpf, voicingIn {}, voicingOut {};
 
         explicit Laws (const Engine& e) noexcept
             : holdLength (L::of ((float) e.holdSamples)), peakRelease (L::of (e.peakRelease)), slowAttack (L::of (e.slowAttack)),
@@ -409,9 +410,13 @@ struct EngineRun
               sustainFocus (e.block.sustainFocus), attackFocus (e.block.attackFocus), attackWeight (0.9f * e.block.attackFocus),
               slowCoeff (e.slowCoeff), fastLessSlow (e.fastCoeff - e.slowCoeff), snapCoeff (e.snapCoeff),
               releaseCoeff (e.releaseCoeff), autoRelease (e.block.autoRelease),
-              hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf)), voicingIn (pairOf<Q> (e.warmLowPass, e.biteHighPass)),
-              voicingOut (pairOf<Q> (e.warmShelf, e.bitePeak))
+              hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf))
         {
+            if (! (e.voicingRests || e.bypassRests))
+            {
+                voicingIn = pairOf<Q> (e.warmLowPass, e.biteHighPass);
+                voicingOut = pairOf<Q> (e.warmShelf, e.bitePeak);
+            }
         }
     };
 
@@ -1194,14 +1199,17 @@ struct EngineRun
         e.transient = d.transient;
         e.gateOpen = d.gateOpen;
         e.liftDb = lift.liftDb;
-        e.voicingQuiet = lift.quiet;
-        QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
-        first.s1 = lift.in1;
-        first.s2 = lift.in2;
-        second.s1 = lift.out1;
-        second.s2 = lift.out2;
-        storeStates (first, e.warmLowPass, e.biteHighPass);
-        storeStates (second, e.warmShelf, e.bitePeak);
+        if (! voicingRests)
+        {
+            e.voicingQuiet = lift.quiet;
+            QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
+            first.s1 = lift.in1;
+            first.s2 = lift.in2;
+            second.s1 = lift.out1;
+            second.s2 = lift.out2;
+            storeStates (first, e.warmLowPass, e.biteHighPass);
+            storeStates (second, e.warmShelf, e.bitePeak);
+        }
         e.cadence += (std::uint32_t) n;
     }
 };
