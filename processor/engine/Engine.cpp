@@ -377,8 +377,8 @@ inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare
 // instead of waiting on each other.
 //
 // Each pass keeps the state it carries and the laws' constants in locals (the run's buffers,
-// written four floats at a time, could otherwise alias them), and hands the state back at its
-// end; the run hands everything back to the engine at the end.
+// written four floats at a time, could otherwise alias them): it takes the state from the
+// engine at its start and hands it back to the engine at its end.
 template <typename Q, typename V>
 struct EngineRun
 {
@@ -449,8 +449,6 @@ struct EngineRun
     const bool filtered;
     const bool bypassRests;
     const bool voicingRests; // while the bypass rests, so does the voicing
-    Detector detector;
-    Lift lift;
 
     // Per-sample values; pairs hold (channel 0, channel 1) side by side.
     alignas (32) float in0[maxRun], in1[maxRun];
@@ -472,15 +470,81 @@ struct EngineRun
 
     EngineRun (Engine& e, int length) noexcept
         : engine (e), n (length), groups ((length + W - 1) / W), fullGroups (length / W), laws (e),
-          filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests),
-          detector { pairOf<Q> (e.detectorHpf, e.detectorHpf).s1, pairOf<Q> (e.detectorHpf, e.detectorHpf).s2,
-                     L::of (e.peakEnv), L::of (e.heldPeak), L::of (e.slowEnv), L::of (e.crestPeak), L::of (e.crestMeanSquare),
-                     e.autoRiseRate, L::of (e.autoRiseRate / (float) e.rate), L::of ((float) e.holdLeft),
-                     (int) ((16u - (e.cadence & 15u)) & 15u),
-                     e.transient, e.gateOpen },
-          lift { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
-                 e.voicingQuiet, ! e.voicingQuiet }
+          filtered (e.detectorHpfFreq >= 1.0f), bypassRests (e.bypassRests), voicingRests (e.voicingRests || e.bypassRests)
     {
+    }
+
+    // A pass takes its state straight from the engine and hands it straight back, with no
+    // copy held in the run between them.
+    Detector detectorState() const noexcept
+    {
+        const Engine& e = engine;
+        const QuadBiquad<Q> hpf = pairOf<Q> (e.detectorHpf, e.detectorHpf);
+        return { hpf.s1, hpf.s2,
+                 L::of (e.peakEnv), L::of (e.heldPeak), L::of (e.slowEnv), L::of (e.crestPeak), L::of (e.crestMeanSquare),
+                 e.autoRiseRate, L::of (e.autoRiseRate / (float) e.rate), L::of ((float) e.holdLeft),
+                 (int) ((16u - (e.cadence & 15u)) & 15u),
+                 e.transient, e.gateOpen };
+    }
+
+    void handBack (const Detector& d) noexcept
+    {
+        Engine& e = engine;
+        if (filtered)
+        {
+            alignas (32) float s1[4], s2[4];
+            d.s1.store (s1);
+            d.s2.store (s2);
+            e.detectorHpf.s1[0] = s1[0];
+            e.detectorHpf.s1[1] = s1[1];
+            e.detectorHpf.s2[0] = s2[0];
+            e.detectorHpf.s2[1] = s2[1];
+        }
+        e.peakEnv = d.peakEnv.value();
+        e.heldPeak = d.heldPeak.value();
+        e.holdLeft = (int) d.holdLeft.value();
+        e.slowEnv = d.slowEnv.value();
+        e.crestPeak = d.crestPeak.value();
+        e.crestMeanSquare = d.crestMeanSquare.value();
+        e.autoRiseRate = d.autoRiseRate;
+        e.transient = d.transient;
+        e.gateOpen = d.gateOpen;
+    }
+
+    Lift liftState() const noexcept
+    {
+        const Engine& e = engine;
+        return { e.liftDb, V::zero(), laws.voicingIn.s1, laws.voicingIn.s2, laws.voicingOut.s1, laws.voicingOut.s2,
+                 e.voicingQuiet, ! e.voicingQuiet };
+    }
+
+    // Once the lift is 0 and the states have decayed to nothing, the voicing filters rest.
+    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.) Returns the run's
+    // largest lift.
+    float handBack (Lift& s) noexcept
+    {
+        Engine& e = engine;
+        e.liftDb = s.liftDb;
+        alignas (32) float lanes[W];
+        s.largest.store (lanes);
+        float runLift = 0.0f;
+        for (float l : lanes)
+            runLift = runLift < l ? l : runLift;
+        if (voicingRests)
+            return runLift;
+        s.quiet = runLift == 0.0f && s.in1.allBelow (1e-30f) && s.in2.allBelow (1e-30f)
+                  && s.out1.allBelow (1e-30f) && s.out2.allBelow (1e-30f);
+        if (s.quiet)
+            s.in1 = s.in2 = s.out1 = s.out2 = Q::zero();
+        e.voicingQuiet = s.quiet;
+        QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
+        first.s1 = s.in1;
+        first.s2 = s.in2;
+        second.s1 = s.out1;
+        second.s2 = s.out2;
+        storeStates (first, e.warmLowPass, e.biteHighPass);
+        storeStates (second, e.warmShelf, e.bitePeak);
+        return runLift;
     }
 
     // The number of samples in group q: 4, except in a last group that the run's end cuts.
@@ -643,9 +707,9 @@ struct EngineRun
     // exactly 0, and only the slow followers and the counters move.
     bool restsOnSilence() noexcept
     {
-        Detector& d = detector;
-        const bool voicingSilent = lift.quiet || voicingRests;
-        if (d.gateOpen || lift.liftDb != 0.0f || ! voicingSilent || ! (d.peakEnv.value() < 1e-30f))
+        Engine& e = engine;
+        const bool voicingSilent = e.voicingQuiet || voicingRests;
+        if (e.gateOpen || e.liftDb != 0.0f || ! voicingSilent || ! (e.peakEnv < 1e-30f))
             return false;
         // The padding past the run's end holds zeros.
         for (int q = 0; q < groups; ++q)
@@ -654,19 +718,21 @@ struct EngineRun
 
         // The high-pass state counts only while the filter is in use; a bypassed filter keeps it.
         constexpr float nothing = 1e-30f;
-        for (L v : { d.peakEnv, d.heldPeak, d.slowEnv })
-            if (! (std::abs (v.value()) < nothing))
+        for (float v : { e.peakEnv, e.heldPeak, e.slowEnv })
+            if (! (std::abs (v) < nothing))
                 return false;
-        if (filtered && ! (d.s1.allBelow (nothing) && d.s2.allBelow (nothing)))
+        const QuadBiquad<Q> hpf = pairOf<Q> (e.detectorHpf, e.detectorHpf);
+        if (filtered && ! (hpf.s1.allBelow (nothing) && hpf.s2.allBelow (nothing)))
             return false;
-        d.peakEnv = d.heldPeak = d.slowEnv = L::zero();
+        e.peakEnv = e.heldPeak = e.slowEnv = 0.0f;
         if (filtered)
-            d.s1 = d.s2 = Q::zero();
-        if (d.transient < nothing)
-            d.transient = 0.0f;
-        for (L* f : { &d.crestPeak, &d.crestMeanSquare })
-            if (f->value() < nothing)
-                *f = L::zero();
+            for (int c = 0; c < 2; ++c)
+                e.detectorHpf.s1[c] = e.detectorHpf.s2[c] = 0.0f;
+        if (e.transient < nothing)
+            e.transient = 0.0f;
+        for (float* f : { &e.crestPeak, &e.crestMeanSquare })
+            if (*f < nothing)
+                *f = 0.0f;
         return true;
     }
 
@@ -1009,7 +1075,7 @@ struct EngineRun
     void detect() noexcept
     {
         const Laws& k = laws;
-        Detector d = detector;
+        Detector d = detectorState();
         for (int s = 0; s < groups + 2; ++s)
         {
             if (s < groups)
@@ -1029,15 +1095,16 @@ struct EngineRun
                     trackTransientAndGate<false> (d, k, q, n - W * q);
             }
         }
-        detector = d;
+        handBack (d);
     }
 
-    // The lift pass: static lift, lift smoothing and factor, voicing, mix.
+    // The lift pass: static lift, lift smoothing and factor, voicing, mix. Returns the run's
+    // largest lift.
     template <bool gliding>
-    void applyLift() noexcept
+    float applyLift() noexcept
     {
         const Laws& k = laws;
-        Lift s = lift;
+        Lift s = liftState();
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
         for (int step = 0; step < groups + 3; ++step)
@@ -1069,7 +1136,7 @@ struct EngineRun
                 }
             }
         }
-        lift = s;
+        return handBack (s);
     }
 
     // On digital silence: the followers and the transient measure decay, and the output is the
@@ -1078,7 +1145,8 @@ struct EngineRun
     void restSilently() noexcept
     {
         const Laws& k = laws;
-        Detector d = detector;
+        Detector d = detectorState();
+        const Lift s = liftState();
         const Smoothed cur = engine.current;
         const bool linkGain = engine.gainModeOn > 0.5f;
         std::fill (lifts, lifts + W * groups, 0.0f);
@@ -1088,28 +1156,9 @@ struct EngineRun
             follow<false, true> (d, k, q, span (q));
             trackTransientAndGate<true> (d, k, q, span (q));
             if (! bypassRests)
-                mix<gliding> (lift, cur, linkGain, q);
+                mix<gliding> (s, cur, linkGain, q);
         }
-        detector = d;
-    }
-
-    // Once the lift is 0 and the states have decayed to nothing, the voicing filters rest.
-    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.) Returns the run's
-    // largest lift.
-    float settleVoicing() noexcept
-    {
-        alignas (32) float lanes[W];
-        lift.largest.store (lanes);
-        float runLift = 0.0f;
-        for (float l : lanes)
-            runLift = runLift < l ? l : runLift;
-        if (voicingRests)
-            return runLift;
-        lift.quiet = runLift == 0.0f && lift.in1.allBelow (1e-30f) && lift.in2.allBelow (1e-30f)
-                     && lift.out1.allBelow (1e-30f) && lift.out2.allBelow (1e-30f);
-        if (lift.quiet)
-            lift.in1 = lift.in2 = lift.out1 = lift.out2 = Q::zero();
-        return runLift;
+        handBack (d);
     }
 
     // Histogram: one level in every 32 samples of the running tick.
@@ -1174,44 +1223,8 @@ struct EngineRun
             giveChannel (io.ch1, bypassRests ? dry1 : out1, m != nullptr ? &m->outputSum[1] : nullptr, m != nullptr ? &m->outputPeak : nullptr);
     }
 
-    // Hands the state back to the engine.
-    void finish() noexcept
-    {
-        Engine& e = engine;
-        const Detector& d = detector;
-        if (filtered)
-        {
-            alignas (32) float s1[4], s2[4];
-            d.s1.store (s1);
-            d.s2.store (s2);
-            e.detectorHpf.s1[0] = s1[0];
-            e.detectorHpf.s1[1] = s1[1];
-            e.detectorHpf.s2[0] = s2[0];
-            e.detectorHpf.s2[1] = s2[1];
-        }
-        e.peakEnv = d.peakEnv.value();
-        e.heldPeak = d.heldPeak.value();
-        e.holdLeft = (int) d.holdLeft.value();
-        e.slowEnv = d.slowEnv.value();
-        e.crestPeak = d.crestPeak.value();
-        e.crestMeanSquare = d.crestMeanSquare.value();
-        e.autoRiseRate = d.autoRiseRate;
-        e.transient = d.transient;
-        e.gateOpen = d.gateOpen;
-        e.liftDb = lift.liftDb;
-        if (! voicingRests)
-        {
-            e.voicingQuiet = lift.quiet;
-            QuadBiquad<Q> first = laws.voicingIn, second = laws.voicingOut;
-            first.s1 = lift.in1;
-            first.s2 = lift.in2;
-            second.s1 = lift.out1;
-            second.s2 = lift.out2;
-            storeStates (first, e.warmLowPass, e.biteHighPass);
-            storeStates (second, e.warmShelf, e.bitePeak);
-        }
-        e.cadence += (std::uint32_t) n;
-    }
+    // The passes have handed their state back; the run's count goes last.
+    void finish() noexcept { engine.cadence += (std::uint32_t) n; }
 };
 
 template <typename Q, typename V, bool gliding>
@@ -1235,9 +1248,8 @@ float Engine::runSamples (const Io& io, int n, std::uint32_t learnTick) noexcept
             run.template detect<true>();
         else
             run.template detect<false>();
-        run.template applyLift<gliding>();
+        runLift = run.template applyLift<gliding>();
         level = run.levels[n - 1];
-        runLift = run.settleVoicing();
         run.countLevels (learnTick);
     }
     if (run.voicingRests)
