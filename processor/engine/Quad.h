@@ -394,12 +394,13 @@ struct Avx2Octet
             low = _mm256_add_pd (low, _mm256_mul_pd (a, a));
             high = _mm256_add_pd (high, _mm256_mul_pd (b, b));
         }
+        // ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)) over low = s0..s3, high = s4..s7,
+        // the same sums in the same order, in registers.
         KQ_AVX2 double total() const noexcept
         {
-            alignas (32) double s[8];
-            _mm256_store_pd (s, low);
-            _mm256_store_pd (s + 4, high);
-            return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+            const __m256d pairs = _mm256_hadd_pd (low, high); // s0+s1, s4+s5, s2+s3, s6+s7
+            const __m128d halves = _mm_add_pd (_mm256_castpd256_pd128 (pairs), _mm256_extractf128_pd (pairs, 1));
+            return _mm_cvtsd_f64 (_mm_add_sd (halves, _mm_unpackhi_pd (halves, halves)));
         }
     };
 
