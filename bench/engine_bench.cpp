@@ -347,6 +347,7 @@ BENCHMARK_CAPTURE (runCase, PinkLifting, "pink_quiet")->Arg (512)->Arg (64)->Arg
 BENCHMARK_CAPTURE (runCase, PinkAboveThreshold, "pink_loud")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, PinkBypassSettled, "pink_quiet_bypassed")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Warm, "quiet_warm")->Arg (512)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runCase, WarmBypassSettled, "quiet_warm_bypassed")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, Bite, "quiet_bite")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, FixedRelease, "quiet_fixed_release")->Arg (512)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runCase, LevelSteps, "steps")->Arg (512)->Unit (benchmark::kMillisecond);
