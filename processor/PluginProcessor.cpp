@@ -7,16 +7,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)
- #define KQ_METER_SSE 1
- #include <emmintrin.h>
-#else
- #define KQ_METER_SSE 0
-#endif
 
 namespace
 {
@@ -253,6 +247,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (learnRequest.load() && learnRequest.exchange (false))
     {
         engine.learnBins.fill (0);
+        engine.learnGroupsChanged = kq::Engine::learnGroupsAll;
         learnRemaining.store ((std::int64_t) (sampleRate * 6.0));
         learnReady.exchange (false);
         learnActive.exchange (true);
@@ -323,6 +318,7 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
             learnDecaySamples = 0;
             for (auto& count : engine.learnBins)
                 count -= count / 8;
+            engine.learnGroupsChanged = kq::Engine::learnGroupsAll;
         }
     }
 
@@ -357,31 +353,18 @@ void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, Pea
 
 void PX04AudioProcessor::publishHistogram() noexcept
 {
-    // A block changes a few neighbouring bins or none: only groups with a change are stored.
-    constexpr size_t group = 16;
-    static_assert (std::tuple_size_v<decltype (publishedBins)> % group == 0);
+    // A block of 32 samples or fewer counts at most one level: only the groups the engine marked
+    // as changed are stored. The bins of every other group already equal what was published.
+    constexpr std::size_t group = kq::Engine::learnGroupSize;
+    static_assert (std::tuple_size_v<decltype (learnHistogram)> == std::tuple_size_v<decltype (engine.learnBins)>);
     const std::uint32_t* const bins = engine.learnBins.data();
-    for (size_t g = 0; g < publishedBins.size(); g += group)
+    for (auto changed = engine.learnGroupsChanged; changed != 0; changed &= changed - 1u)
     {
-#if KQ_METER_SSE
-        const auto differs = [&] (size_t at) {
-            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bins + at)),
-                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (publishedBins.data() + at)));
-        };
-        const __m128i any = _mm_or_si128 (_mm_or_si128 (differs (g), differs (g + 4)), _mm_or_si128 (differs (g + 8), differs (g + 12)));
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff)
-            continue;
-#else
-        std::uint32_t changed = 0;
-        for (size_t b = g; b < g + group; ++b)
-            changed |= bins[b] ^ publishedBins[b];
-        if (changed == 0)
-            continue;
-#endif
-        std::memcpy (publishedBins.data() + g, bins + g, group * sizeof (std::uint32_t));
-        for (size_t k = 0; k < group; ++k)
-            learnHistogram[g + k].store (bins[g + k], std::memory_order_relaxed);
+        const auto first = (std::size_t) std::countr_zero (changed) * group;
+        for (std::size_t k = first; k < first + group; ++k)
+            learnHistogram[k].store (bins[k], std::memory_order_relaxed);
     }
+    engine.learnGroupsChanged = 0;
 }
 
 double PX04AudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -202,8 +202,6 @@ private:
     float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
     float meterGain = 1.0f;
     PeakLog inputPeakLog, outputPeakLog;
-    // What learnHistogram holds, as the audio thread last stored it.
-    std::array<std::uint32_t, 96> publishedBins {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };

@@ -154,6 +154,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     refreshBlock();
 
     learnBins.fill (0);
+    learnGroupsChanged = learnGroupsAll;
 }
 
 void Engine::beginBlock (const Params& params)
@@ -1136,7 +1137,11 @@ struct EngineRun
     {
         for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
             if (levels[i] > -95.0f)
-                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+            {
+                const auto bin = (std::size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95);
+                ++engine.learnBins[bin];
+                engine.learnGroupsChanged |= 1u << (bin / Engine::learnGroupSize);
+            }
     }
 
     // While the voicing rests, its input goes into the ring: the lift and the delayed input of
