@@ -47,6 +47,11 @@ void raiseTo (std::atomic<float>& target, float value) noexcept
     }
 }
 
+// The parameters whose raw values the engine's parameters are made from (readRawValues).
+constexpr const char* engineParameterIds[] = { "input",   "output",  "colour",    "compress", "gainMode",
+                                               "bypass",  "upThreshold", "upFloor", "upRange", "upRatio",
+                                               "upFocus", "upRelease", "upHpf",    "upMix" };
+
 // Marks the engine as in use by the audio callback for the callback's lifetime.
 struct EngineUse
 {
@@ -90,6 +95,18 @@ PX04AudioProcessor::PX04AudioProcessor()
     rawThreshold = parameterTree.getRawParameterValue ("threshold");
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
 
+    // The framework stores a raw value in one place, its parameter adapter's value-changed
+    // callback, and calls the value tree state's listeners right after that store. Every path
+    // that changes a value ends there: a host's automation and setValueNotifyingHost, the
+    // wrappers (which call setValueNotifyingHost), a restored state (replaceState sets each
+    // parameter through setValueNotifyingHost) and undo and presets (setValueNotifyingHost). A
+    // value approximately equal to the one stored is neither stored nor announced. A listener
+    // on the parameter itself would not do: those are called in reverse order of registration,
+    // so one added after the adapter would run before the store. The framework calls these
+    // listeners under a lock of its own that it takes on every change, listened to or not.
+    for (const auto* id : engineParameterIds)
+        parameterTree.addParameterListener (id, &rawGeneration);
+
     paramUndo = std::make_unique<zorv::ParamUndo> (*this);
     // Taking the set makes it when no one else holds it (the warm state then
     // starts again at 0), and only a new set gets a warm-up.
@@ -104,6 +121,8 @@ PX04AudioProcessor::~PX04AudioProcessor()
     zorvdiag::ClosingMark closingMark (startupTrace.get());
     startupTrace->mark ("closing: processor destructor starts");
     paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
+    for (const auto* id : engineParameterIds)
+        parameterTree.removeParameterListener (id, &rawGeneration);
 
     // A running warm-up draws with the typefaces and may be the last to release
     // them (after it has marked them warm): give it up to 3 s to finish before
@@ -253,10 +272,21 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         learnActive.exchange (true);
     }
 
-    // The engine's parameter values follow from these raw values alone; with none moved it only
-    // looks again at what settles on its own (glides, and the rests that follow them).
-    const RawValues raw = readRawValues();
-    if (refreshNeeded || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0)
+    // The engine's parameter values follow from the raw values alone; with none moved it only
+    // looks again at what settles on its own (glides, and the rests that follow them). The values
+    // are read only when their generation moved since the last read: it is loaded (acquire)
+    // before them, so a store the read may miss comes with a later increment, which a later
+    // block sees.
+    bool moved = refreshNeeded;
+    RawValues raw;
+    if (const auto generation = rawGeneration.count.load (std::memory_order_acquire);
+        refreshNeeded || generation != readGeneration)
+    {
+        readGeneration = generation;
+        raw = readRawValues();
+        moved = moved || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0;
+    }
+    if (moved)
     {
         engine.beginBlock (paramsFrom (raw));
         refreshedRaw = raw;
