@@ -297,6 +297,7 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
     h.p.learnRequest = true;
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
     EXPECT_TRUE (h.p.learnActive.load());
     EXPECT_FALSE (h.p.learnReady.load());
@@ -323,6 +324,7 @@ TEST (Learn, HistogramDecaysOutsideWindows)
     const unsigned expected[] = { 88, 77, 68, 60, 53, 47, 42, 37, 33, 29, 26, 23, 21, 19, 17, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 7 };
     // A quarter second at 48 kHz is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     for (const unsigned value : expected)
     {
         for (int i = 0; i < 23; ++i)
@@ -342,6 +344,7 @@ TEST (Learn, NoDecayDuringAWindow)
     h.prepare (48000.0);
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
     ProcessorProbe::setLearnBin (h.p, 70, 100);
     for (int i = 0; i < 200; ++i)
@@ -358,6 +361,7 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.prepare (48000.0);
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
     ProcessorProbe::setLearnBin (h.p, 50, 100);
     while (! h.p.learnReady.load())
@@ -413,8 +417,8 @@ TEST (Learn, PublishedHistogramFollowsTheBinsBlockByBlock)
 
 // Sequences of blocks of 32 samples, each with what the editor may read after it: the working
 // bins, except from the end of a window until the editor takes learnReady, when that window's
-// counts stay. Each sequence changes bins in a group of the histogram that the blocks after it
-// leave alone, so a change that does not reach the published copy stays visible.
+// counts stay. Each sequence changes bins that the blocks after it leave alone, so a change that
+// does not reach the published copy stays visible.
 struct PublishStep
 {
     enum Kind { tone, silence, request, prepare, take, toneUntilReady } kind;
