@@ -266,7 +266,7 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (learnRequest.load() && learnRequest.exchange (false))
     {
         engine.learnBins.fill (0);
-        engine.learnGroupsChanged = kq::Engine::learnGroupsAll;
+        engine.learnChanged = kq::Engine::learnAllChanged;
         learnRemaining.store ((std::int64_t) (sampleRate * 6.0));
         learnReady.exchange (false);
         learnActive.exchange (true);
@@ -348,7 +348,7 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
             learnDecaySamples = 0;
             for (auto& count : engine.learnBins)
                 count -= count / 8;
-            engine.learnGroupsChanged = kq::Engine::learnGroupsAll;
+            engine.learnChanged = kq::Engine::learnAllChanged;
         }
     }
 
@@ -383,18 +383,18 @@ void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, Pea
 
 void PX04AudioProcessor::publishHistogram() noexcept
 {
-    // A block of 32 samples or fewer counts at most one level: only the groups the engine marked
-    // as changed are stored. The bins of every other group already equal what was published.
-    constexpr std::size_t group = kq::Engine::learnGroupSize;
+    // A block of 32 samples or fewer counts at most one level: only the bins the engine marked as
+    // changed are stored. Every other bin already equals what was published.
     static_assert (std::tuple_size_v<decltype (learnHistogram)> == std::tuple_size_v<decltype (engine.learnBins)>);
-    const std::uint32_t* const bins = engine.learnBins.data();
-    for (auto changed = engine.learnGroupsChanged; changed != 0; changed &= changed - 1u)
+    for (std::size_t word = 0; word < engine.learnChanged.size(); ++word)
     {
-        const auto first = (std::size_t) std::countr_zero (changed) * group;
-        for (std::size_t k = first; k < first + group; ++k)
-            learnHistogram[k].store (bins[k], std::memory_order_relaxed);
+        for (auto changed = engine.learnChanged[word]; changed != 0; changed &= changed - 1)
+        {
+            const auto bin = word * 64 + (std::size_t) std::countr_zero (changed);
+            learnHistogram[bin].store (engine.learnBins[bin], std::memory_order_relaxed);
+        }
+        engine.learnChanged[word] = 0;
     }
-    engine.learnGroupsChanged = 0;
 }
 
 double PX04AudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -154,7 +154,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     refreshBlock();
 
     learnBins.fill (0);
-    learnGroupsChanged = learnGroupsAll;
+    learnChanged = learnAllChanged;
 }
 
 void Engine::beginBlock (const Params& params)
@@ -1140,7 +1140,7 @@ struct EngineRun
             {
                 const auto bin = (std::size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95);
                 ++engine.learnBins[bin];
-                engine.learnGroupsChanged |= 1u << (bin / Engine::learnGroupSize);
+                engine.learnChanged[bin / 64] |= std::uint64_t { 1 } << (bin % 64);
             }
     }
 

@@ -12,12 +12,12 @@ namespace kqtest
 struct ProcessorProbe
 {
     static kq::Engine& engine (PX04AudioProcessor& p) { return p.engine; }
-    // Writes one working bin as the processor's own writers do: every group then counts as
+    // Writes one working bin as the processor's own writers do: every bin then counts as
     // changed, so the next publication stores it.
     static void setLearnBin (PX04AudioProcessor& p, std::size_t bin, std::uint32_t count)
     {
         p.engine.learnBins[bin] = count;
-        p.engine.learnGroupsChanged = kq::Engine::learnGroupsAll;
+        p.engine.learnChanged = kq::Engine::learnAllChanged;
     }
     static int enginePrepared (const PX04AudioProcessor& p) { return p.enginePrepared.load(); }
     static int runPosition (const PX04AudioProcessor& p) { return p.runPosition; }
