@@ -230,16 +230,6 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const ch0 = buffer.getWritePointer (0);
     float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    // The input meter measures the input as the detector sees it (after the input gain). That
-    // gain is 10^(dB/20) by std::pow, made again only when the input moves; the engine's own
-    // e^(0.115129255 dB) differs from it in the last bit at 205 of the input's 481 steps.
-    const float inputDb = finiteOr (rawInput, px04::defaults::input);
-    if (! juce::exactlyEqual (inputDb, meterGainInputDb))
-    {
-        meterGainInputDb = inputDb;
-        meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
-    }
-
     // While prepareToPlay rebuilds the engine on another thread the block passes through, its
     // non-finite samples made 0.
     const EngineUse use (engineInUse);
@@ -284,6 +274,15 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         readGeneration = generation;
         raw = readRawValues();
+        // The input meter measures the input as the detector sees it (after the input gain).
+        // That gain is 10^(dB/20) by std::pow, made again only when the input moves; the
+        // engine's own e^(0.115129255 dB) differs from it in the last bit at 205 of the input's
+        // 481 steps.
+        if (! juce::exactlyEqual (raw.input, meterGainInputDb))
+        {
+            meterGainInputDb = raw.input;
+            meterGain = raw.input <= -100.0f ? 0.0f : std::pow (10.0f, raw.input / 20.0f);
+        }
         moved = moved || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0;
     }
     if (moved)
