@@ -7,16 +7,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(__x86_64__)
- #define KQ_METER_SSE 1
- #include <emmintrin.h>
-#else
- #define KQ_METER_SSE 0
-#endif
 
 namespace
 {
@@ -52,6 +46,11 @@ void raiseTo (std::atomic<float>& target, float value) noexcept
     {
     }
 }
+
+// The parameters whose raw values the engine's parameters are made from (readRawValues).
+constexpr const char* engineParameterIds[] = { "input",   "output",  "colour",    "compress", "gainMode",
+                                               "bypass",  "upThreshold", "upFloor", "upRange", "upRatio",
+                                               "upFocus", "upRelease", "upHpf",    "upMix" };
 
 // Marks the engine as in use by the audio callback for the callback's lifetime.
 struct EngineUse
@@ -96,6 +95,18 @@ PX04AudioProcessor::PX04AudioProcessor()
     rawThreshold = parameterTree.getRawParameterValue ("threshold");
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterTree.getParameter ("bypass"));
 
+    // The framework stores a raw value in one place, its parameter adapter's value-changed
+    // callback, and calls the value tree state's listeners right after that store. Every path
+    // that changes a value ends there: a host's automation and setValueNotifyingHost, the
+    // wrappers (which call setValueNotifyingHost), a restored state (replaceState sets each
+    // parameter through setValueNotifyingHost) and undo and presets (setValueNotifyingHost). A
+    // value approximately equal to the one stored is neither stored nor announced. A listener
+    // on the parameter itself would not do: those are called in reverse order of registration,
+    // so one added after the adapter would run before the store. The framework calls these
+    // listeners under a lock of its own that it takes on every change, listened to or not.
+    for (const auto* id : engineParameterIds)
+        parameterTree.addParameterListener (id, &rawGeneration);
+
     paramUndo = std::make_unique<zorv::ParamUndo> (*this);
     // Taking the set makes it when no one else holds it (the warm state then
     // starts again at 0), and only a new set gets a warm-up.
@@ -110,6 +121,8 @@ PX04AudioProcessor::~PX04AudioProcessor()
     zorvdiag::ClosingMark closingMark (startupTrace.get());
     startupTrace->mark ("closing: processor destructor starts");
     paramUndo.reset(); // empties the pointer before the recorder goes; its posted commits then do nothing
+    for (const auto* id : engineParameterIds)
+        parameterTree.removeParameterListener (id, &rawGeneration);
 
     // A running warm-up draws with the typefaces and may be the last to release
     // them (after it has marked them warm): give it up to 3 s to finish before
@@ -217,16 +230,6 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* const ch0 = buffer.getWritePointer (0);
     float* const ch1 = ch >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    // The input meter measures the input as the detector sees it (after the input gain). That
-    // gain is 10^(dB/20) by std::pow, made again only when the input moves; the engine's own
-    // e^(0.115129255 dB) differs from it in the last bit at 205 of the input's 481 steps.
-    const float inputDb = finiteOr (rawInput, px04::defaults::input);
-    if (! juce::exactlyEqual (inputDb, meterGainInputDb))
-    {
-        meterGainInputDb = inputDb;
-        meterGain = inputDb <= -100.0f ? 0.0f : std::pow (10.0f, inputDb / 20.0f);
-    }
-
     // While prepareToPlay rebuilds the engine on another thread the block passes through, its
     // non-finite samples made 0.
     const EngineUse use (engineInUse);
@@ -253,15 +256,36 @@ void PX04AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (learnRequest.load() && learnRequest.exchange (false))
     {
         engine.learnBins.fill (0);
+        engine.learnChanged = kq::Engine::learnAllChanged;
         learnRemaining.store ((std::int64_t) (sampleRate * 6.0));
         learnReady.exchange (false);
         learnActive.exchange (true);
     }
 
-    // The engine's parameter values follow from these raw values alone; with none moved it only
-    // looks again at what settles on its own (glides, and the rests that follow them).
-    const RawValues raw = readRawValues();
-    if (refreshNeeded || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0)
+    // The engine's parameter values follow from the raw values alone; with none moved it only
+    // looks again at what settles on its own (glides, and the rests that follow them). The values
+    // are read only when their generation moved since the last read: it is loaded (acquire)
+    // before them, so a store the read may miss comes with a later increment, which a later
+    // block sees.
+    bool moved = refreshNeeded;
+    RawValues raw;
+    if (const auto generation = rawGeneration.count.load (std::memory_order_acquire);
+        refreshNeeded || generation != readGeneration)
+    {
+        readGeneration = generation;
+        raw = readRawValues();
+        // The input meter measures the input as the detector sees it (after the input gain).
+        // That gain is 10^(dB/20) by std::pow, made again only when the input moves; the
+        // engine's own e^(0.115129255 dB) differs from it in the last bit at 205 of the input's
+        // 481 steps.
+        if (! juce::exactlyEqual (raw.input, meterGainInputDb))
+        {
+            meterGainInputDb = raw.input;
+            meterGain = raw.input <= -100.0f ? 0.0f : std::pow (10.0f, raw.input / 20.0f);
+        }
+        moved = moved || std::memcmp (&raw, &refreshedRaw, sizeof (raw)) != 0;
+    }
+    if (moved)
     {
         engine.beginBlock (paramsFrom (raw));
         refreshedRaw = raw;
@@ -323,6 +347,7 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
             learnDecaySamples = 0;
             for (auto& count : engine.learnBins)
                 count -= count / 8;
+            engine.learnChanged = kq::Engine::learnAllChanged;
         }
     }
 
@@ -357,30 +382,17 @@ void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, Pea
 
 void PX04AudioProcessor::publishHistogram() noexcept
 {
-    // A block changes a few neighbouring bins or none: only groups with a change are stored.
-    constexpr size_t group = 16;
-    static_assert (std::tuple_size_v<decltype (publishedBins)> % group == 0);
-    const std::uint32_t* const bins = engine.learnBins.data();
-    for (size_t g = 0; g < publishedBins.size(); g += group)
+    // A block of 32 samples or fewer counts at most one level: only the bins the engine marked as
+    // changed are stored. Every other bin already equals what was published.
+    static_assert (std::tuple_size_v<decltype (learnHistogram)> == std::tuple_size_v<decltype (engine.learnBins)>);
+    for (std::size_t word = 0; word < engine.learnChanged.size(); ++word)
     {
-#if KQ_METER_SSE
-        const auto differs = [&] (size_t at) {
-            return _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bins + at)),
-                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (publishedBins.data() + at)));
-        };
-        const __m128i any = _mm_or_si128 (_mm_or_si128 (differs (g), differs (g + 4)), _mm_or_si128 (differs (g + 8), differs (g + 12)));
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xffff)
-            continue;
-#else
-        std::uint32_t changed = 0;
-        for (size_t b = g; b < g + group; ++b)
-            changed |= bins[b] ^ publishedBins[b];
-        if (changed == 0)
-            continue;
-#endif
-        std::memcpy (publishedBins.data() + g, bins + g, group * sizeof (std::uint32_t));
-        for (size_t k = 0; k < group; ++k)
-            learnHistogram[g + k].store (bins[g + k], std::memory_order_relaxed);
+        for (auto changed = engine.learnChanged[word]; changed != 0; changed &= changed - 1)
+        {
+            const auto bin = word * 64 + (std::size_t) std::countr_zero (changed);
+            learnHistogram[bin].store (engine.learnBins[bin], std::memory_order_relaxed);
+        }
+        engine.learnChanged[word] = 0;
     }
 }
 

@@ -173,6 +173,16 @@ private:
     RawValues readRawValues() const noexcept;
     static kq::Params paramsFrom (const RawValues& raw) noexcept;
 
+    // Counts the stores of those raw values, so that a block reads them only after one moved.
+    // Registered with the value tree state for each of them; it runs on whichever thread sets a
+    // value, the audio thread included, and does nothing but the increment.
+    struct RawValueGeneration final : juce::AudioProcessorValueTreeState::Listener
+    {
+        std::atomic<std::uint32_t> count { 0 };
+        void parameterChanged (const juce::String&, float) override { count.fetch_add (1, std::memory_order_release); }
+    };
+    RawValueGeneration rawGeneration;
+
     // A block's largest peak raised into a dBFS meter member. `last` is the peak whose logarithm
     // this thread stored last, and that value.
     struct PeakLog
@@ -198,12 +208,13 @@ private:
     // before it hands the engine back to the callback). Audio thread, like the members below.
     RawValues refreshedRaw {};
     bool refreshNeeded = true;
+    // rawGeneration's count when the raw values were last read (wraps harmlessly: only equality
+    // is asked).
+    std::uint32_t readGeneration = 0;
     // The input meter's gain and the input value it was made from (NaN: none yet).
     float meterGainInputDb = std::numeric_limits<float>::quiet_NaN();
     float meterGain = 1.0f;
     PeakLog inputPeakLog, outputPeakLog;
-    // What learnHistogram holds, as the audio thread last stored it.
-    std::array<std::uint32_t, 96> publishedBins {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PX04AudioProcessor)
 };

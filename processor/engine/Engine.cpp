@@ -160,6 +160,7 @@ void Engine::prepare (double sampleRate, const Params& params)
     refreshBlock();
 
     learnBins.fill (0);
+    learnChanged = learnAllChanged;
 }
 
 void Engine::beginBlock (const Params& params)
@@ -1166,7 +1167,11 @@ struct EngineRun
     {
         for (int i = (int) ((31u - (learnTick & 31u)) & 31u); i < n; i += 32)
             if (levels[i] > -95.0f)
-                ++engine.learnBins[(size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95)];
+            {
+                const auto bin = (std::size_t) std::clamp ((int) (levels[i] + 96.0f), 0, 95);
+                ++engine.learnBins[bin];
+                engine.learnChanged[bin / 64] |= std::uint64_t { 1 } << (bin % 64);
+            }
     }
 
     // While the voicing rests, the lift of every sample goes into the ring; the delayed input

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -156,6 +157,13 @@ public:
     // The working level histogram: one count per 1 dB from -96 dB, one level in every 32
     // samples. The processor clears it, decays it and publishes copies of it.
     std::array<std::uint32_t, 96> learnBins {};
+    // Which bins changed since the processor last published them (bit b % 64 of word b / 64), so
+    // it stores only those. Counting marks the bin it counts in; anything else that writes the
+    // bins (preparation, the processor's clear and decay) marks every bin.
+    using LearnMarks = std::array<std::uint64_t, 2>;
+    static_assert (std::tuple_size_v<decltype (learnBins)> == 64 + 32);
+    static constexpr LearnMarks learnAllChanged { ~std::uint64_t { 0 }, (std::uint64_t { 1 } << 32) - 1 };
+    LearnMarks learnChanged = learnAllChanged;
 
 private:
     // Per-block values from the parameters.

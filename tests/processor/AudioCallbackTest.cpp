@@ -2,8 +2,10 @@
 
 #include "ProcessorHarness.h"
 #include "processor/engine/RunGrid.h"
+#include "tests/support/CaseName.h"
 
 #include <limits>
+#include <thread>
 
 using kqtest::ProcessorProbe;
 
@@ -268,9 +270,46 @@ TEST (AudioCallback, HistogramCadenceSpansCallbacks)
     }
 }
 
-// The callback refreshes the engine's per-block values only when a raw value moved. Its output
-// must equal that of an engine refreshed on every block, whichever parameter moves.
-TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
+// The ways a parameter's value changes between two blocks.
+struct ChangePath
+{
+    const char* what;
+    void (*change) (ProcessorHarness& h, const char* id, float value, bool normalised);
+};
+
+void PrintTo (const ChangePath& c, std::ostream* os) { *os << c.what; }
+
+void setByHost (ProcessorHarness& h, const char* id, float value, bool normalised)
+{
+    if (normalised)
+        h.setNormalised (id, value);
+    else
+        h.set (id, value);
+}
+
+const ChangePath changePaths[] = {
+    { "set by the host", setByHost },
+    { "set on another thread between two blocks",
+      [] (ProcessorHarness& h, const char* id, float value, bool normalised) {
+          std::thread other ([&] { setByHost (h, id, value, normalised); });
+          other.join();
+      } },
+    { "restored from a saved state",
+      [] (ProcessorHarness& h, const char* id, float value, bool normalised) {
+          ProcessorHarness source;
+          setByHost (source, id, value, normalised);
+          juce::MemoryBlock state;
+          source.p.getStateInformation (state);
+          h.p.setStateInformation (state.getData(), (int) state.getSize());
+      } },
+};
+
+class ParameterChange : public ::testing::TestWithParam<ChangePath> {};
+
+// The callback reads the raw values and refreshes the engine's per-block values only when a value
+// moved. Its output must equal that of an engine refreshed on every block, whichever parameter
+// moves and however it is set.
+TEST_P (ParameterChange, EveryParameterChangeReachesTheEngineAtTheNextBlock)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
@@ -305,12 +344,7 @@ TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
         for (int b = 0; b < blocks; ++b)
         {
             if (b == changeAt)
-            {
-                if (c.normalised)
-                    h.setNormalised (c.id, c.value);
-                else
-                    h.set (c.id, c.value);
-            }
+                GetParam().change (h, c.id, c.value, c.normalised);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (ch, i, signal (ch, b * blockSize + i));
@@ -329,3 +363,5 @@ TEST (AudioCallback, EveryParameterChangeReachesTheEngineAtTheNextBlock)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (AudioCallback, ParameterChange, ::testing::ValuesIn (changePaths), kqtest::NamedByWhat {});

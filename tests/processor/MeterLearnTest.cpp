@@ -3,10 +3,12 @@
 #include "ProcessorHarness.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EditorProbe.h"
 #include "tests/support/WarmFonts.h"
 
 #include <limits>
+#include <vector>
 
 using kqtest::ProcessorProbe;
 
@@ -276,7 +278,7 @@ TEST (Learn, BadHostRatesUseTheEnginesRate)
 
         // A quarter second is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
         h.p.learnReady = false;
-        ProcessorProbe::engine (h.p).learnBins[60] = 100;
+        ProcessorProbe::setLearnBin (h.p, 60, 100);
         for (int i = 0; i < 23; ++i)
             h.process (buffer);
         EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[60], 100u);
@@ -289,12 +291,13 @@ TEST (Learn, StartClearsTheBinsAndARequestRestartsAWindow)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    ProcessorProbe::engine (h.p).learnBins[30] = 50;
+    ProcessorProbe::setLearnBin (h.p, 30, 50);
     h.p.learnReady = true;
     // Two requests before one block start one window.
     h.p.learnRequest = true;
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
     EXPECT_TRUE (h.p.learnActive.load());
     EXPECT_FALSE (h.p.learnReady.load());
@@ -316,11 +319,12 @@ TEST (Learn, HistogramDecaysOutsideWindows)
 {
     ProcessorHarness h;
     h.prepare (48000.0);
-    ProcessorProbe::engine (h.p).learnBins[60] = 100;
-    ProcessorProbe::engine (h.p).learnBins[61] = 7;
+    ProcessorProbe::setLearnBin (h.p, 60, 100);
+    ProcessorProbe::setLearnBin (h.p, 61, 7);
     const unsigned expected[] = { 88, 77, 68, 60, 53, 47, 42, 37, 33, 29, 26, 23, 21, 19, 17, 15, 14, 13, 12, 11, 10, 9, 8, 7, 7, 7 };
     // A quarter second at 48 kHz is 12000 samples: 23 blocks of 512 do not reach it, the 24th does.
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     for (const unsigned value : expected)
     {
         for (int i = 0; i < 23; ++i)
@@ -340,8 +344,9 @@ TEST (Learn, NoDecayDuringAWindow)
     h.prepare (48000.0);
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
-    ProcessorProbe::engine (h.p).learnBins[70] = 100;
+    ProcessorProbe::setLearnBin (h.p, 70, 100);
     for (int i = 0; i < 200; ++i)
         h.process (buffer);
     EXPECT_EQ (ProcessorProbe::engine (h.p).learnBins[70], 100u);
@@ -356,8 +361,9 @@ TEST (Learn, FinishedHistogramStaysUntilTaken)
     h.prepare (48000.0);
     h.p.learnRequest = true;
     juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear(); // silence: a new buffer's samples are left unset
     h.process (buffer);
-    ProcessorProbe::engine (h.p).learnBins[50] = 100;
+    ProcessorProbe::setLearnBin (h.p, 50, 100);
     while (! h.p.learnReady.load())
         h.process (buffer);
     EXPECT_EQ (h.p.learnHistogram[50].load(), 100u);
@@ -408,3 +414,101 @@ TEST (Learn, PublishedHistogramFollowsTheBinsBlockByBlock)
                 << "bin " << b << " after block " << block << (ready ? " (window ended, not yet taken)" : "");
     }
 }
+
+// Sequences of blocks of 32 samples, each with what the editor may read after it: the working
+// bins, except from the end of a window until the editor takes learnReady, when that window's
+// counts stay. Each sequence changes bins that the blocks after it leave alone, so a change that
+// does not reach the published copy stays visible.
+struct PublishStep
+{
+    enum Kind { tone, silence, request, prepare, take, toneUntilReady } kind;
+    float db = 0.0f; // the tone's peak level
+    int blocks = 0;
+};
+
+struct PublishCase
+{
+    const char* what;
+    std::vector<PublishStep> steps;
+};
+
+void PrintTo (const PublishCase& c, std::ostream* os) { *os << c.what; }
+
+class HistogramPublishing : public ::testing::TestWithParam<PublishCase> {};
+
+TEST_P (HistogramPublishing, EditorSeesTheBinsOrTheFinishedWindow)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    std::array<std::uint32_t, 96> frozen {};
+    bool wasReady = false;
+    int sample = 0, block = 0;
+
+    const auto runBlock = [&] (float amplitude) {
+        for (int i = 0; i < 32; ++i)
+        {
+            const float x = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0 * (sample + i));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        sample += 32;
+        h.process (buffer);
+        ++block;
+
+        const auto& bins = ProcessorProbe::engine (h.p).learnBins;
+        const bool ready = h.p.learnReady.load();
+        if (ready && ! wasReady)
+            frozen = bins;
+        wasReady = ready;
+        for (size_t b = 0; b < bins.size(); ++b)
+            ASSERT_EQ (h.p.learnHistogram[b].load(), ready ? frozen[b] : bins[b])
+                << "bin " << b << " after block " << block << (ready ? " (window ended, not yet taken)" : "");
+    };
+
+    for (const auto& step : GetParam().steps)
+    {
+        const float amplitude = std::pow (10.0f, step.db / 20.0f);
+        switch (step.kind)
+        {
+            case PublishStep::tone:
+                for (int i = 0; i < step.blocks; ++i)
+                    ASSERT_NO_FATAL_FAILURE (runBlock (amplitude));
+                break;
+            case PublishStep::silence:
+                for (int i = 0; i < step.blocks; ++i)
+                    ASSERT_NO_FATAL_FAILURE (runBlock (0.0f));
+                break;
+            case PublishStep::toneUntilReady:
+                // A window is 6 s: 9000 blocks of 32 at 48 kHz.
+                for (int i = 0; i < 10000 && ! h.p.learnReady.load(); ++i)
+                    ASSERT_NO_FATAL_FAILURE (runBlock (amplitude));
+                ASSERT_TRUE (h.p.learnReady.load());
+                break;
+            case PublishStep::request: h.p.learnRequest = true; break;
+            case PublishStep::prepare: h.prepare (48000.0, 32); break;
+            case PublishStep::take:
+                ASSERT_TRUE (h.p.learnReady.exchange (false));
+                wasReady = false;
+                break;
+        }
+    }
+}
+
+// Settled, -20 dB counts in bins 64 to 79 and -60 dB in bins 32 to 47; a level that falls passes
+// through the bins between. A quarter second of decay is 375 blocks.
+INSTANTIATE_TEST_SUITE_P (Learn, HistogramPublishing, ::testing::Values (
+    PublishCase { "a tone counted block by block", { { PublishStep::tone, -20.0f, 40 } } },
+    PublishCase { "a LEARN request clears counts of a level the window never reaches",
+                  { { PublishStep::tone, -60.0f, 40 }, { PublishStep::request }, { PublishStep::tone, -20.0f, 40 } } },
+    PublishCase { "the decay lowers counts while silence counts nothing",
+                  { { PublishStep::tone, -60.0f, 40 }, { PublishStep::silence, 0.0f, 800 } } },
+    PublishCase { "a preparation empties the bins",
+                  { { PublishStep::tone, -60.0f, 40 }, { PublishStep::prepare }, { PublishStep::silence, 0.0f, 2 } } },
+    PublishCase { "counts made while a finished window waits are published once it is taken",
+                  { { PublishStep::request }, { PublishStep::toneUntilReady, -20.0f }, { PublishStep::tone, -60.0f, 300 },
+                    { PublishStep::take }, { PublishStep::tone, -20.0f, 2 } } },
+    PublishCase { "a finished window stays while the decay runs and is replaced once taken",
+                  { { PublishStep::request }, { PublishStep::toneUntilReady, -20.0f }, { PublishStep::silence, 0.0f, 400 },
+                    { PublishStep::take }, { PublishStep::silence, 0.0f, 2 } } }),
+    kqtest::NamedByWhat {});

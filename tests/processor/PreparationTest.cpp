@@ -44,7 +44,7 @@ TEST (Preparation, EndsARunningLearnWindowWithoutAResult)
         h.run (2, 512, 512, [] (int, int) { return 0.1f; });
         ASSERT_TRUE (h.p.learnActive.load());
         h.p.learnReady = readyBefore;
-        ProcessorProbe::engine (h.p).learnBins[40] = 9;
+        ProcessorProbe::setLearnBin (h.p, 40, 9);
 
         h.prepare (44100.0);
         EXPECT_FALSE (h.p.learnActive.load());

@@ -12,6 +12,13 @@ namespace kqtest
 struct ProcessorProbe
 {
     static kq::Engine& engine (PX04AudioProcessor& p) { return p.engine; }
+    // Writes one working bin as the processor's own writers do: every bin then counts as
+    // changed, so the next publication stores it.
+    static void setLearnBin (PX04AudioProcessor& p, std::size_t bin, std::uint32_t count)
+    {
+        p.engine.learnBins[bin] = count;
+        p.engine.learnChanged = kq::Engine::learnAllChanged;
+    }
     static int enginePrepared (const PX04AudioProcessor& p) { return p.enginePrepared.load(); }
     static int runPosition (const PX04AudioProcessor& p) { return p.runPosition; }
     static juce::AsyncUpdater& latencySetter (PX04AudioProcessor& p) { return p.latencySetter; }
