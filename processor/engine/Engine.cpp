@@ -519,9 +519,9 @@ struct EngineRun
                  e.voicingQuiet, ! e.voicingQuiet };
     }
 
-    // Once the lift is 0 and the states have decayed to nothing, the voicing filters rest.
-    // (A lift above 0 is at least 0.00001 dB, so its e^x - 1 is never 0.) Returns the run's
-    // largest lift.
+    // Hands the lift pass's state back and returns the run's largest lift. Once the lift is 0
+    // and the states have decayed to nothing, the voicing filters rest. (A lift above 0 is at
+    // least 0.00001 dB, so its e^x - 1 is never 0.)
     float handBack (Lift& s) noexcept
     {
         Engine& e = engine;
@@ -569,6 +569,7 @@ struct EngineRun
         const Smoothed tgt = engine.target;
         const float sc = engine.smoothCoeff;
         if constexpr (gliding)
+        {
             for (int i = 0; i < n; ++i)
             {
                 cur.inputGain += sc * (tgt.inputGain - cur.inputGain);
@@ -586,8 +587,6 @@ struct EngineRun
                 neutrals[i] = cur.neutral;
                 bites[i] = cur.bite;
             }
-        if constexpr (gliding)
-        {
             for (int i = n; i < W * groups; ++i)
                 gainIn[i] = cur.inputGain;
         }
