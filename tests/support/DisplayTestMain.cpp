@@ -1,3 +1,5 @@
+#include "WarmFonts.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,5 +30,9 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::JUCEApplicationBase::createInstance = &makeApp;
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A typeface warm-up that a test started may still be running; its last release of the
+    // faces must come before the framework shuts down and frees what they are listed in.
+    waitForWarmUp();
+    return result;
 }
