@@ -12,12 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-400}
-build=${KQ_STAGES_BUILD_DIR:-"$root/build-stages"}
-"$root/tools/deps.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-    ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"} >/dev/null
-fi
+build=$(KQ_BUILD_DIR=${KQ_STAGES_BUILD_DIR:-"$root/build-stages"} "$root/tools/configure.sh" -DCMAKE_CXX_FLAGS=-g | tail -n 1)
 cmake --build "$build" --target kq_processor_count >/dev/null
 tool="$build/bench/kq_processor_count"
 out=$(mktemp -d)
