@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 using kqtest::counters::allocations;
@@ -85,4 +87,37 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocks)
             }
         }
     }
+}
+
+TEST (AudioThread, FirstHostChangeOfEveryParameterAllocatesNothing)
+{
+    // The format wrappers set a parameter the host moved from its process call, on the audio
+    // thread (VST3 from its parameter queue, LV2 from its ports and patch:Set), with
+    // setValueNotifyingHost. Every parameter's first change must not allocate either, nor its
+    // second; a block runs after each. Locks are the framework's own on this path.
+    PX04AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    std::vector<std::string> allocating[2];
+    std::thread audio ([&]
+    {
+        for (auto& found : allocating)
+            for (auto* param : processor.getParameters())
+            {
+                // A value far from the one the parameter holds, so even a choice moves.
+                const float moved = param->getValue() < 0.5f ? 1.0f : 0.0f;
+                Armed a;
+                param->setValueNotifyingHost (moved);
+                processor.processBlock (buffer, midi);
+                if (allocations != 0)
+                    found.push_back (param->getName (64).toStdString());
+            }
+    });
+    audio.join();
+
+    EXPECT_EQ (allocating[0], std::vector<std::string> {}) << "first change";
+    EXPECT_EQ (allocating[1], std::vector<std::string> {}) << "second change";
 }
