@@ -4,6 +4,7 @@
 #include "BuiltPlugin.h"
 #include "tests/support/CaseName.h"
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -62,8 +63,10 @@ struct ListingCase
     Listing (*read)();
 };
 
+void PrintTo (const ListingCase& c, std::ostream* os) { *os << c.what; }
+
 const ListingCase listingCases[] = {
-    { "moduleinfo json in the bundle", fromModuleInfo },
+    { "moduleinfo.json in the bundle", fromModuleInfo },
     { "factory of the loaded binary", fromFactory },
 };
 
@@ -99,6 +102,8 @@ struct Lv2VersionCase
     const char* predicate;
     juce::String object;
 };
+
+void PrintTo (const Lv2VersionCase& c, std::ostream* os) { *os << c.what; }
 
 // LV2 hosts compare minor and micro versions (the major one is in the URI's keeping); the release
 // names the whole version.
