@@ -105,8 +105,8 @@ struct Lv2VersionCase
 
 void PrintTo (const Lv2VersionCase& c, std::ostream* os) { *os << c.what; }
 
-// LV2 hosts compare minor and micro versions (the major one is in the URI's keeping); the release
-// names the whole version.
+// LV2 hosts compare the minor and micro versions (a new major version is a new plug-in URI); the
+// release names the whole version.
 const Lv2VersionCase lv2VersionCases[] = {
     { "release", "doap:revision", "\"" + productVersion + "\"" },
     { "minor version", "lv2:minorVersion", "2" },

@@ -45,10 +45,14 @@ TEST_P (FirstParameterChange, EveryParameterMovesWithoutAnAllocationOnTheAudioTh
                 // Far from the value it holds, so even a choice moves.
                 host->setNormalised (id, param->getValue() < 0.5f ? 1.0f : 0.0f);
                 block.clear();
-                Armed a;
-                host->process (block);
-                if (allocations != 0)
-                    found.push_back (id.toStdString() + " (" + std::to_string (allocations) + ")");
+                int counted = 0;
+                {
+                    Armed a;
+                    host->process (block);
+                    counted = allocations;
+                }
+                if (counted != 0)
+                    found.push_back (id.toStdString() + " (" + std::to_string (counted) + ")");
             }
     });
     audio.join();

@@ -109,11 +109,15 @@ TEST (AudioThread, FirstHostChangeOfEveryParameterAllocatesNothing)
             {
                 // A value far from the one the parameter holds, so even a choice moves.
                 const float moved = param->getValue() < 0.5f ? 1.0f : 0.0f;
-                Armed a;
-                param->setValueNotifyingHost (moved);
-                processor.processBlock (buffer, midi);
-                if (allocations != 0)
-                    found.push_back (param->getName (64).toStdString());
+                int counted = 0;
+                {
+                    Armed a;
+                    param->setValueNotifyingHost (moved);
+                    processor.processBlock (buffer, midi);
+                    counted = allocations;
+                }
+                if (counted != 0)
+                    found.push_back (param->getName (64).toStdString() + " (" + std::to_string (counted) + ")");
             }
     });
     audio.join();
