@@ -15,10 +15,13 @@ kind=${1:-address}
 case "$kind" in
   address)
     build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-asan"}
-    suites=(engine processor ui editor diag display e2e) ;;
+    suites=(engine processor ui editor diag display e2e)
+    # The fuzz targets too: the processor suite replays a fuzzer input through them.
+    settings=(-DKQ_BUILD_FUZZ=ON) ;;
   thread)
     build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-tsan"}
-    suites=(processor e2e) ;;
+    suites=(processor e2e)
+    settings=() ;;
   *) echo "usage: $0 [address|thread] [ctest args]" >&2; exit 2 ;;
 esac
 jobs=${KQ_JOBS:-$(nproc)}
@@ -33,7 +36,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DKQ_SANITIZE="$kind" -DKQ_BUILD_BENCH=OFF \
+    -DKQ_SANITIZE="$kind" -DKQ_BUILD_BENCH=OFF "${settings[@]}" \
     ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
 fi
 
