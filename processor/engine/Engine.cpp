@@ -664,8 +664,8 @@ struct EngineRun
     }
 
     // A channel's n output samples from a run buffer to the host. Measured (sum not null), every
-    // sample is limited to +-64 on the way out, and the output meter adds its square to the sum
-    // and raises the peak to its magnitude.
+    // sample is limited to +-64 on the way out (a NaN becomes 0), and the output meter adds its
+    // square to the sum and raises the peak to its magnitude.
     void giveChannel (float* to, const float* from, double* sum, float* peak) const noexcept
     {
         if (sum == nullptr)
@@ -676,12 +676,16 @@ struct EngineRun
                 to[i] = from[i];
             return;
         }
+        // An input that overflows once gained leaves infinities in the mix, and NaN where the
+        // crossfade meets them. With its operands in this order the limit passes a NaN on, in
+        // every lane type and in the single samples alike, and the scrub then makes it 0, as at
+        // the input; an infinity is limited to +-64.
         typename V::Squares squares;
         V top = V::zero();
         const V high = V::all (sampleLimit), low = V::all (-sampleLimit);
         for (int q = 0; q < fullGroups; ++q)
         {
-            const V y = atLeast (atMost (V::loadUnaligned (from + W * q), high), low);
+            const V y = finiteOrZero (atLeast (atMost (high, V::loadUnaligned (from + W * q)), low));
             y.storeUnaligned (to + W * q);
             top = atLeast (top, magnitude (y));
             squares.add (y);
@@ -690,7 +694,7 @@ struct EngineRun
         float restTop = 0.0f;
         for (int i = W * fullGroups; i < n; ++i)
         {
-            const float y = std::max (std::min (from[i], sampleLimit), -sampleLimit);
+            const float y = finiteOr0 (atLeast (atMost (sampleLimit, from[i]), -sampleLimit));
             to[i] = y;
             restTop = restTop < std::abs (y) ? std::abs (y) : restTop;
             rest += (double) y * (double) y;
