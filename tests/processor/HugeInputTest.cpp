@@ -151,3 +151,17 @@ INSTANTIATE_TEST_SUITE_P (Processor, HugeBlock, ::testing::Values (
     OverflowCase { "blocks of 16", 16 },
     OverflowCase { "blocks of 64", 64 }
 ), kqtest::NamedByWhat {});
+
+// The input meter measures the input after the input gain, which a block of 3e38 at +24 dB takes
+// past the float's range. The published peaks must stay finite: the editor lets a shown peak fall
+// by 0.6 dB a tick from the largest it took, which from infinity it never would.
+TEST (HugeInputMeters, PeaksStayFiniteWhenTheGainedInputOverflows)
+{
+    ProcessorHarness h;
+    h.set ("input", 24.0f);
+    h.prepare (rate, blockSize);
+    h.run (2, 4 * blockSize, blockSize, [] (int, int i) { return i < blockSize ? 3e38f : 0.0f; });
+    EXPECT_TRUE (std::isfinite (h.p.inputPeakDb.load()));
+    EXPECT_GT (h.p.inputPeakDb.load(), 700.0f) << "the overflow still reads as the loudest level there is";
+    EXPECT_TRUE (std::isfinite (h.p.outputPeakDb.load()));
+}
