@@ -60,6 +60,25 @@ private:
 
     void timerCallback() override;
 
+    // The constructor's steps, in the order it takes them (PluginEditor.cpp).
+    void addPanelControls();
+    void wireMeterSourceKeys();
+    void wirePresetControls();
+    void wireDisplay();
+    void attachTopDownKnobs();
+    void attachCompressorToggle();
+    void addBottomUpKnobs();
+    void addModeKeys();
+    void addRatioKeys();
+    void addReleaseKeys();
+    void wireLearnKey();
+    void restoreWindowSize();
+    void routeKeyboardFocus();
+    void recordRestingNeedles();
+
+    // The click of OUT (false) or IN (true): which level the right-hand meter shows.
+    void showMeterSource (bool input);
+
     // Places the controls on the canvas and fixes the panel rectangles.
     void layout();
     void showPresetMenu();
