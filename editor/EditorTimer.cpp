@@ -144,6 +144,7 @@ void PX04AudioProcessorEditor::timerCallback()
         easeHarmonicPrint();
     display.bypassed = plainValue ("bypass") > 0.5f;
     display.audioPresent = silentTicks < 90;
+    // Counted here, so the repaints below fall on the ticks the harmonic print skips.
     if (tickCount++ % 5 == 0)
         dimWhileCompressorOut (on);
 
