@@ -212,7 +212,9 @@ TEST_F (FontsTest, WarmUpAndMessageThreadPaintingRunTogether)
                         juce::Justification::centredLeft, false);
             h = h > 30.0f ? 6.0f : h + 0.25f;
         }
-        EXPECT_EQ (fontWarmState.load(), 2);
+        // The job marks the set warm a moment before it lets go of it; the next round's set is
+        // a new one only once the job has let go.
+        EXPECT_EQ (waitForWarmUp(), 2);
     }
 }
 } // namespace
