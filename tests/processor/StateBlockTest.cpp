@@ -338,6 +338,10 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         { "deep nesting", wrap ("<PX04 program=\"3\">" + deep) },
         { "entity expansion", wrap ("<?xml version=\"1.0\"?><!DOCTYPE PX04 [<!ENTITY a \"&a;&a;\">]>"
                                     "<PX04 program=\"3\" application=\"&a;\"/>") },
+        // Found by fuzzing: a hexadecimal character reference cut off by the end of the text made
+        // the framework's parser step over the text's terminator and read on past it.
+        { "hex reference at the end", wrap (fixture ("hex-reference-unterminated.xml")) },
+        { "hex reference with digits at the end", wrap (fixture ("hex-reference-unterminated-digits.xml")) },
     };
 
     for (const auto& c : cases)
