@@ -338,6 +338,10 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         { "deep nesting", wrap ("<PX04 program=\"3\">" + deep) },
         { "entity expansion", wrap ("<?xml version=\"1.0\"?><!DOCTYPE PX04 [<!ENTITY a \"&a;&a;\">]>"
                                     "<PX04 program=\"3\" application=\"&a;\"/>") },
+        // Found by fuzzing: a hexadecimal character reference cut off by the end of the text made
+        // the framework's parser step over the text's terminator and read on past it.
+        { "hex reference at the end", wrap (fixture ("hex-reference-unterminated.xml")) },
+        { "hex reference with digits at the end", wrap (fixture ("hex-reference-unterminated-digits.xml")) },
     };
 
     for (const auto& c : cases)
@@ -356,6 +360,55 @@ TEST (StateBlock, UnusableBlocksChangeNothing)
         EXPECT_EQ (save (p), before);
         runPosted();
         EXPECT_TRUE (p.paramUndo->undoManager.canUndo());
+    }
+}
+
+// An attribute named "base64:..." becomes binary data in the value tree, decoded from the
+// framework's "<byte count>.<text>" form. A count the text cannot hold (a negative one made the
+// decoder reserve nearly all memory and throw out of the load) leaves the attribute as text, an
+// unknown attribute like any other; the rest of the state loads and the next save writes it back.
+TEST (StateBlock, BinaryAttributeWithAnUnusableCountStaysText)
+{
+    struct Case
+    {
+        const char* value;
+        bool decodes;
+    };
+    const Case cases[] = {
+        { "3.AAAA", true }, // the fixture's own
+        { "-1.AAAA", false },
+        { "-906.AAAA", false },
+        { "4294967295.AAAA", false },
+        { "1000000.AAAA", false },
+        { "4.AAAA", false }, // one byte more than four characters hold
+        { "3x.AAAA", false },
+        { ".AAAA", false },
+    };
+
+    const auto good = fixture ("binary-attribute.xml");
+    const std::string goodValue = "3.AAAA";
+    ASSERT_NE (good.find (goodValue), std::string::npos);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        auto text = good;
+        text.replace (text.find (goodValue), goodValue.size(), c.value);
+
+        PX04AudioProcessor p;
+        load (p, wrap (text));
+        EXPECT_EQ (p.program.load(), 3);
+        EXPECT_FLOAT_EQ (raw (p, "upRange"), 15.0f);
+
+        const auto& state = p.parameterTree.state;
+        if (c.decodes)
+            EXPECT_TRUE (state.getProperty ("blob").isBinaryData());
+        else
+            EXPECT_EQ (state.getProperty ("base64:blob").toString().toStdString(), c.value);
+
+        auto xml = savedXml (p);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("base64:blob").toStdString(), c.value);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "tools/host/HostedPlugin.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace kqhost
 {
@@ -33,6 +36,24 @@ namespace
 
         emptyHome.getFile().deleteRecursively();
         return lv2;
+    }
+
+    // Where the value of the plug-in's StateString property lies in an LV2 state as lilv writes it,
+    // `<...:StateString> "..."`: the bytes between the quotes.
+    std::optional<std::pair<size_t, size_t>> stateStringRange (const std::string& turtle)
+    {
+        const auto key = turtle.find (":StateString>");
+        const auto open = key == std::string::npos ? key : turtle.find ('"', key);
+        if (open == std::string::npos)
+            return std::nullopt;
+        for (auto i = open + 1; i < turtle.size(); ++i)
+        {
+            if (turtle[i] == '\\')
+                ++i;
+            else if (turtle[i] == '"')
+                return std::make_pair (open + 1, i);
+        }
+        return std::nullopt;
     }
 
     juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -349,6 +370,30 @@ juce::MemoryBlock HostedPlugin::getState()
 void HostedPlugin::setState (const juce::MemoryBlock& state)
 {
     instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::String HostedPlugin::getLv2StateString()
+{
+    if (format != Format::lv2)
+        return {};
+    const auto turtle = getState().toString().toStdString();
+    const auto range = stateStringRange (turtle);
+    return range ? juce::String::fromUTF8 (turtle.data() + range->first, (int) (range->second - range->first))
+                 : juce::String();
+}
+
+bool HostedPlugin::restoreLv2StateString (const juce::String& text)
+{
+    if (format != Format::lv2)
+        return false;
+    auto turtle = getState().toString().toStdString();
+    const auto range = stateStringRange (turtle);
+    if (! range)
+        return false;
+    const auto escaped = text.replace ("\\", "\\\\").replace ("\"", "\\\"").toStdString();
+    turtle.replace (range->first, range->second - range->first, escaped);
+    setState (juce::MemoryBlock (turtle.data(), turtle.size()));
+    return true;
 }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& block, bool bypassed)

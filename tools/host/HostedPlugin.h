@@ -87,6 +87,12 @@ public:
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
+    // LV2 only: the plug-in's StateString property in its saved state (the framework's base64 text
+    // of the plug-in's state block), and restoring the instance's own saved state with that property
+    // replaced by `text`, as a host reopens a session. Empty or false when there is no such property.
+    juce::String getLv2StateString();
+    bool restoreLv2StateString (const juce::String& text);
+
     // Runs silence through the plug-in. LV2 passes parameter values to the plug-in only while audio
     // runs, so do this after setting parameters and before asking an LV2 for its state.
     void processSilence (int numSamples);
