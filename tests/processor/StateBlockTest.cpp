@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/SourceTree.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,10 +26,7 @@ const char* const hostOrder[] = { "input", "threshold", "weight", "output", "att
 
 std::string fixture (const std::string& name)
 {
-    const char* root = std::getenv ("KQ_SOURCE_DIR");
-    const juce::File file = juce::File (juce::String (root != nullptr ? root : "/nonexistent"))
-                                .getChildFile ("tests/processor/fixtures")
-                                .getChildFile (name);
+    const juce::File file (kqtest::sourceFile ("tests/processor/fixtures/" + name).string());
     EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
