@@ -173,7 +173,8 @@ void PX04AudioProcessorEditor::Content::drawFooter (juce::Graphics& g) const
     const std::pair<const char*, juce::Colour> texts[] = {
         { "ZORV AUDIO", qm::col::label },
         { "MADE IN THE UK", qm::col::legend },
-        { "V2.2.2", qm::col::legend },
+        // The version hosts are told (the project's version in CMakeLists.txt).
+        { "V" JucePlugin_VersionString, qm::col::legend },
     };
     for (const auto& [text, colour] : texts)
     {

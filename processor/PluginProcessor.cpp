@@ -104,6 +104,8 @@ PX04AudioProcessor::PX04AudioProcessor()
     // on the parameter itself would not do: those are called in reverse order of registration,
     // so one added after the adapter would run before the store. The framework calls these
     // listeners under a lock of its own that it takes on every change, listened to or not.
+    // Adding a listener also makes the list's call bookkeeping here, on this thread (a patch of
+    // ours to the framework), so a parameter's first change on the audio thread allocates nothing.
     for (const auto* id : engineParameterIds)
         parameterTree.addParameterListener (id, &rawGeneration);
 

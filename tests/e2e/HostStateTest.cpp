@@ -110,6 +110,26 @@ TEST_P (HostState, SavedStateRestoresParametersProgramAndSoundInAFreshInstance)
     EXPECT_LT (worst, 1e-6f);
 }
 
+// A state a host saved while the plug-in reported version 1.0.0 (the "Ghost Notes" program with
+// edits: input +6 dB, threshold -12 dB, upMix 70 %, bypass on). Nothing in a state names the
+// version the plug-in reports, so it loads and the built plug-in saves it back byte for byte.
+TEST_P (HostState, StateSavedUnderTheEarlierVersionLoadsAndSavesBackUnchanged)
+{
+    const auto fixture = juce::File (KQ_E2E_FIXTURES).getChildFile (GetParam() == Format::vst3 ? "state-1.0.0.vst3" : "state-1.0.0.lv2");
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (fixture.loadFileAsData (saved)) << fixture.getFullPathName();
+
+    auto host = e2e::loadPrepared (GetParam());
+    ASSERT_NE (host, nullptr);
+    host->setState (saved);
+    host->processSilence (host->getBlockSize());
+
+    EXPECT_NEAR (valueOf (*host, "upMix"), hostNormalised (GetParam(), "upMix", 70.0f), 1e-3f);
+    EXPECT_NEAR (valueOf (*host, "upRelease"), hostNormalised (GetParam(), "upRelease", 150.0f), 1e-3f);
+    EXPECT_NEAR (valueOf (*host, "colour"), hostNormalised (GetParam(), "colour", 2.0f), 1e-3f);
+    EXPECT_TRUE (host->getState() == saved);
+}
+
 // Each program chosen through the format's own mechanism (the VST3 program list, the
 // LV2 presets) sets the preset's values.
 TEST_P (HostState, ProgramsChosenThroughTheFormatSetThePresetValues)

@@ -457,6 +457,16 @@ std::vector<std::uint8_t> RawVst3Host::componentState()
     return state.bytes;
 }
 
+tresult RawVst3Host::setComponentState (const std::vector<std::uint8_t>& bytes)
+{
+    MemoryStream state;
+    state.bytes = bytes;
+    const auto result = objects->component->setState (&state);
+    state.position = 0;
+    objects->controller->setComponentState (&state);
+    return result;
+}
+
 void RawVst3Host::queueChanges (const std::vector<ParamChange>& inChanges)
 {
     inputChanges.clear();

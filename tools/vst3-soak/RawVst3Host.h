@@ -135,6 +135,9 @@ public:
     tresult setActive (bool active);
     tresult setProcessing (bool processing);
     std::vector<std::uint8_t> componentState();
+    // Hands the component these state bytes and then, as hosts do, the controller too; returns
+    // the component's answer.
+    tresult setComponentState (const std::vector<std::uint8_t>& bytes);
 
     // One stereo process call: in and out hold two channels of n samples each. inChanges go in
     // as one point each at offset 0; outChanges receives the last point of every output queue.

@@ -1,131 +1,21 @@
 // The audio callback must not allocate or lock once prepared. This executable
-// replaces the global allocation functions and the mutex entry points with
-// counting versions that count only on a thread that armed them.
+// counts allocations and lock entries on a thread that armed the counters
+// (tests/support/ThreadCounters.h).
 
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
-
-#include <dlfcn.h>
-#include <pthread.h>
+#include "tests/support/ThreadCounters.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
-#include <new>
 
-namespace
-{
-thread_local bool armed = false;
-thread_local int allocations = 0;
-thread_local int locks = 0;
-
-void countAllocation() noexcept
-{
-    if (armed)
-        ++allocations;
-}
-
-void countLock() noexcept
-{
-    if (armed)
-        ++locks;
-}
-
-using MutexFunction = int (*) (pthread_mutex_t*);
-using RwFunction = int (*) (pthread_rwlock_t*);
-
-template <typename F>
-F next (const char* name)
-{
-    return reinterpret_cast<F> (dlsym (RTLD_NEXT, name));
-}
-
-// Resolved before any test arms counting, so dlsym's own allocations are not counted.
-const MutexFunction realMutexLock = next<MutexFunction> ("pthread_mutex_lock");
-const MutexFunction realMutexTryLock = next<MutexFunction> ("pthread_mutex_trylock");
-const RwFunction realReadLock = next<RwFunction> ("pthread_rwlock_rdlock");
-const RwFunction realWriteLock = next<RwFunction> ("pthread_rwlock_wrlock");
-
-struct Armed
-{
-    Armed() { allocations = locks = 0; armed = true; }
-    ~Armed() { armed = false; }
-};
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-
-__attribute__ ((visibility ("default"))) void* malloc (size_t n)
-{
-    countAllocation();
-    return __libc_malloc (n);
-}
-
-__attribute__ ((visibility ("default"))) void* calloc (size_t n, size_t size)
-{
-    countAllocation();
-    return __libc_calloc (n, size);
-}
-
-__attribute__ ((visibility ("default"))) void* realloc (void* p, size_t n)
-{
-    countAllocation();
-    return __libc_realloc (p, n);
-}
-
-__attribute__ ((visibility ("default"))) int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    countLock();
-    return realMutexLock (m);
-}
-
-__attribute__ ((visibility ("default"))) int pthread_mutex_trylock (pthread_mutex_t* m)
-{
-    countLock();
-    return realMutexTryLock (m);
-}
-
-__attribute__ ((visibility ("default"))) int pthread_rwlock_rdlock (pthread_rwlock_t* l)
-{
-    countLock();
-    return realReadLock (l);
-}
-
-__attribute__ ((visibility ("default"))) int pthread_rwlock_wrlock (pthread_rwlock_t* l)
-{
-    countLock();
-    return realWriteLock (l);
-}
-}
-
-void* operator new (std::size_t n)
-{
-    countAllocation();
-    if (void* p = __libc_malloc (n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t n) { return operator new (n); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return __libc_malloc (n == 0 ? 1 : n);
-}
-void* operator new[] (std::size_t n, const std::nothrow_t& t) noexcept { return operator new (n, t); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-// Only where the compiler calls sized deletes (clang leaves them off unless asked).
-#if defined(__cpp_sized_deallocation)
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
+using kqtest::counters::allocations;
+using kqtest::counters::Armed;
+using kqtest::counters::locks;
 
 TEST (AudioThread, CountersSeeAllocationsAndLocks)
 {
@@ -197,4 +87,41 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocks)
             }
         }
     }
+}
+
+TEST (AudioThread, FirstHostChangeOfEveryParameterAllocatesNothing)
+{
+    // The format wrappers set a parameter the host moved from its process call, on the audio
+    // thread (VST3 from its parameter queue, LV2 from its ports and patch:Set), with
+    // setValueNotifyingHost. Every parameter's first change must not allocate either, nor its
+    // second; a block runs after each. Locks are the framework's own on this path.
+    PX04AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    std::vector<std::string> allocating[2];
+    std::thread audio ([&]
+    {
+        for (auto& found : allocating)
+            for (auto* param : processor.getParameters())
+            {
+                // A value far from the one the parameter holds, so even a choice moves.
+                const float moved = param->getValue() < 0.5f ? 1.0f : 0.0f;
+                int counted = 0;
+                {
+                    Armed a;
+                    param->setValueNotifyingHost (moved);
+                    processor.processBlock (buffer, midi);
+                    counted = allocations;
+                }
+                if (counted != 0)
+                    found.push_back (param->getName (64).toStdString() + " (" + std::to_string (counted) + ")");
+            }
+    });
+    audio.join();
+
+    EXPECT_EQ (allocating[0], std::vector<std::string> {}) << "first change";
+    EXPECT_EQ (allocating[1], std::vector<std::string> {}) << "second change";
 }
