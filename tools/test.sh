@@ -69,11 +69,15 @@ elif [ ${#targets[@]} -gt 0 ]; then
   KQ_CHECK_PROGRAMS="${targets[*]}" KQ_BUILD_DIR="$build" "$root/tools/check-test-names.sh" "${names[@]}"
 fi
 
-# A label missing from the map would send `-L label` to the full build, or build too little.
+# The map must hold every label and every program whose tests ctest runs, or `-L label` would
+# build everything or too little: each is given through kq_label in tests/CMakeLists.txt.
 if [ $# -eq 0 ] && [ -f "$map" ]; then
-  missing=$(comm -23 <(ctest --print-labels | sed -n 's/^  //p' | sort -u) <(cut -d' ' -f1 "$map" | sort -u) | paste -sd ' ')
+  labels=$(ctest --print-labels | sed -n 's/^  //p' | sort -u)
+  programs=$(sed -n 's|^include(".*/\([^/]*\)\[[0-9]*\]_include\.cmake")$|\1|p' tests/CTestTestfile.cmake | sort -u)
+  missing=$( (comm -23 <(echo "$labels") <(cut -d' ' -f1 "$map" | sort -u)
+              comm -23 <(echo "$programs") <(cut -s -d' ' -f2- "$map" | tr ' ' '\n' | sed '/^$/d' | sort -u)) | paste -sd ' ')
   if [ -n "$missing" ]; then
-    echo "labels missing from $map (give them through kq_label in tests/CMakeLists.txt): $missing" >&2
+    echo "not in $map (give them through kq_label or kq_discover_tests in tests/CMakeLists.txt): $missing" >&2
     exit 1
   fi
 fi
