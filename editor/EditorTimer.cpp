@@ -119,36 +119,82 @@ void PX04AudioProcessorEditor::timerCallback()
 
     if (! inputGuardInstalled)
         installInputGuard();
+    if (! revealed && ! revealOnceFontsWarm())
+        return;
+    markFirstTick();
+    reportPaintTimes();
 
-    if (! revealed)
+    display.thresholdDb = proc.rawThreshold != nullptr ? proc.rawThreshold->load() : -3.0f;
+    const float gr = proc.gainReductionDb.exchange (0.0f);
+    takeLift();
+    if (proc.learnReady.exchange (false))
+        evaluateLearn();
+    if (tickCount % 6 == 0)
+        repaintChangedKeys();
+    grSmoothedDb = ease (grSmoothedDb, gr, 0.55f, 0.10f);
+
+    const auto [pin, pout] = takePeaks();
+    feedHistories();
+    holdInputPeak();
+    silentTicks = pin > -70.0f ? 0 : silentTicks + 1;
+
+    const bool on = compressorToggle.getToggleState();
+    display.compressorOn = on;
+    if (tickCount % 2 == 0)
+        easeHarmonicPrint();
+    display.bypassed = plainValue ("bypass") > 0.5f;
+    display.audioPresent = silentTicks < 90;
+    // Counted here, so the repaints below fall on the ticks the harmonic print skips.
+    if (tickCount++ % 5 == 0)
+        dimWhileCompressorOut (on);
+
+    takeVuLevel();
+    moveLiftNeedle (on);
+    moveVuNeedle (pin, pout);
+    if (tickCount % 2 == 0)
     {
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        if (juce::exactlyEqual (revealStartMs, 0.0))
-            revealStartMs = now;
-        const double elapsed = now - revealStartMs;
-        const bool warm = fontWarmState.load() == 2;
-        // The wait is bounded by the clock and by a tick count, whichever ends first.
-        ++hiddenTicks;
-        if (! warm && elapsed < revealTimeoutMs && hiddenTicks < revealTimeoutTicks)
-            return;
-        if (! warm)
-            mark ("editor: fonts still warming after 1.5 s; showing the window anyway");
-        installInputGuard();
-        mark (juce::String ("editor: text input context ")
-              + (inputGuardInstalled ? "off (only text fields have one)" : "unchanged (no window yet)")
-              + "; background preload: " + preloadReport());
-        mark ("editor: fonts warm after " + juce::String (juce::roundToInt (elapsed))
-              + " ms waiting; showing the window");
-        revealed = true;
-        content.setVisible (true);
+        repaintChangedMeters();
+        repaintChangedProgram();
     }
+}
 
+// Keeps the panel hidden until the typefaces are warm, or for 1.5 s at most; false while it stays hidden.
+bool PX04AudioProcessorEditor::revealOnceFontsWarm()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (juce::exactlyEqual (revealStartMs, 0.0))
+        revealStartMs = now;
+    const double elapsed = now - revealStartMs;
+    const bool warm = fontWarmState.load() == 2;
+    // The wait is bounded by the clock and by a tick count, whichever ends first.
+    ++hiddenTicks;
+    if (! warm && elapsed < revealTimeoutMs && hiddenTicks < revealTimeoutTicks)
+        return false;
+    if (! warm)
+        mark ("editor: fonts still warming after 1.5 s; showing the window anyway");
+    installInputGuard();
+    mark (juce::String ("editor: text input context ")
+          + (inputGuardInstalled ? "off (only text fields have one)" : "unchanged (no window yet)")
+          + "; background preload: " + preloadReport());
+    mark ("editor: fonts warm after " + juce::String (juce::roundToInt (elapsed))
+          + " ms waiting; showing the window");
+    revealed = true;
+    content.setVisible (true);
+    return true;
+}
+
+void PX04AudioProcessorEditor::markFirstTick()
+{
     if (! firstTickMarked)
     {
         firstTickMarked = true;
         mark ("editor: first timer tick");
     }
+}
 
+// The first paint's time, then any paint slow enough to notice; the paint timers start again each tick.
+void PX04AudioProcessorEditor::reportPaintTimes()
+{
     const double paintMs = px04ui::traceDisplayMs + px04ui::traceContentMs;
     if (! firstPaintReported && paintMs > 0.0)
     {
@@ -164,33 +210,37 @@ void PX04AudioProcessorEditor::timerCallback()
     }
     px04ui::traceDisplayMs = 0.0;
     px04ui::traceContentMs = 0.0;
+}
 
-    display.thresholdDb = proc.rawThreshold != nullptr ? proc.rawThreshold->load() : -3.0f;
-
-    const float gr = proc.gainReductionDb.exchange (0.0f);
+void PX04AudioProcessorEditor::takeLift()
+{
     const float lift = proc.liftPeakDb.exchange (0.0f);
     liftSmoothedDb = ease (liftSmoothedDb, lift, 0.55f, 0.10f);
+}
 
-    if (proc.learnReady.exchange (false))
-        evaluateLearn();
-
-    if (tickCount % 6 == 0)
-        repaintChangedKeys();
-
-    grSmoothedDb = ease (grSmoothedDb, gr, 0.55f, 0.10f);
-
+// This tick's input and output peaks; the shown peaks fall at most 0.6 dB a tick.
+std::pair<float, float> PX04AudioProcessorEditor::takePeaks()
+{
     const float pin = std::max (proc.inputPeakDb.exchange (-120.0f), -120.0f);
     const float pout = std::max (proc.outputPeakDb.exchange (-120.0f), -120.0f);
     inputPeakShownDb = std::max (inputPeakShownDb - 0.6f, pin);
     outputPeakShownDb = std::max (outputPeakShownDb - 0.6f, pout);
     inputLevelSmoothedDb += (inputPeakShownDb - inputLevelSmoothedDb) * 0.3f;
     outputLevelSmoothedDb += (outputPeakShownDb - outputLevelSmoothedDb) * 0.3f;
+    return { pin, pout };
+}
 
+void PX04AudioProcessorEditor::feedHistories()
+{
     display.grHistory[(size_t) display.historyIndex] = grSmoothedDb;
     display.inputHistory[(size_t) display.historyIndex] = inputLevelSmoothedDb;
     display.outputHistory[(size_t) display.historyIndex] = outputLevelSmoothedDb;
     display.historyIndex = (display.historyIndex + 1) % historyLength;
+}
 
+// The ladder's hold segment: 90 ticks at the peak, then down 0.5 dB a tick to the shown peak.
+void PX04AudioProcessorEditor::holdInputPeak()
+{
     if (inputPeakShownDb >= inputPeakHoldDb)
     {
         inputPeakHoldDb = inputPeakShownDb;
@@ -200,43 +250,40 @@ void PX04AudioProcessorEditor::timerCallback()
     {
         inputPeakHoldDb = std::max (inputPeakHoldDb - 0.5f, inputPeakShownDb);
     }
+}
 
-    silentTicks = pin > -70.0f ? 0 : silentTicks + 1;
+// Reads the bypass flag of the previous tick: the display's is written after this.
+void PX04AudioProcessorEditor::easeHarmonicPrint()
+{
+    const float w = (display.bypassed || silentTicks >= 90) ? -120.0f : proc.weightLevelDb.load();
+    const float before = harmonicPrint.levelDb;
+    harmonicPrint.levelDb = ease (before, w, 0.40f, 0.08f);
+    if (std::abs (harmonicPrint.levelDb - before) > 0.05f)
+        harmonicPrint.repaint();
+}
 
-    const bool on = compressorToggle.getToggleState();
-    display.compressorOn = on;
-
-    if (tickCount % 2 == 0)
+void PX04AudioProcessorEditor::dimWhileCompressorOut (bool on)
+{
+    const float alpha = on ? 1.0f : 0.25f;
+    // Components keep their alpha as a byte, so compare at that resolution.
+    auto dim = [alpha] (juce::Component& c) {
+        if (std::abs (c.getAlpha() - alpha) > 0.002f)
+            c.setAlpha (alpha);
+    };
+    for (int k : { attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob })
+        dim (topDownKnobs[(size_t) k]);
+    for (int k : { upThresholdKnob, upFloorKnob, upRangeKnob, upFocusKnob, upHpfKnob, upMixKnob })
+        dim (upKnobs[(size_t) k]);
+    if (ratioSelector.dimmed != ! on)
     {
-        const float w = (display.bypassed || silentTicks >= 90) ? -120.0f : proc.weightLevelDb.load();
-        const float before = harmonicPrint.levelDb;
-        harmonicPrint.levelDb = ease (before, w, 0.40f, 0.08f);
-        if (std::abs (harmonicPrint.levelDb - before) > 0.05f)
-            harmonicPrint.repaint();
+        ratioSelector.dimmed = ! on;
+        ratioSelector.repaint();
     }
+}
 
-    display.bypassed = plainValue ("bypass") > 0.5f;
-    display.audioPresent = silentTicks < 90;
-
-    if (tickCount++ % 5 == 0)
-    {
-        const float alpha = on ? 1.0f : 0.25f;
-        // Components keep their alpha as a byte, so compare at that resolution.
-        auto dim = [alpha] (juce::Component& c) {
-            if (std::abs (c.getAlpha() - alpha) > 0.002f)
-                c.setAlpha (alpha);
-        };
-        for (int k : { attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob })
-            dim (topDownKnobs[(size_t) k]);
-        for (int k : { upThresholdKnob, upFloorKnob, upRangeKnob, upFocusKnob, upHpfKnob, upMixKnob })
-            dim (upKnobs[(size_t) k]);
-        if (ratioSelector.dimmed != ! on)
-        {
-            ratioSelector.dimmed = ! on;
-            ratioSelector.repaint();
-        }
-    }
-
+// The right-hand meter's RMS level: the louder channel of its source; the other source's sums are dropped.
+void PX04AudioProcessorEditor::takeVuLevel()
+{
     const auto count = proc.meterSampleCount.exchange (0);
     auto& shownSums = meterShowsInput ? proc.inputSumSquares : proc.outputSumSquares;
     auto& otherSums = meterShowsInput ? proc.outputSumSquares : proc.inputSumSquares;
@@ -246,23 +293,30 @@ void PX04AudioProcessorEditor::timerCallback()
     otherSums[1].exchange (0.0);
     if (count > 0)
         vuLevelDb = (float) (10.0 * std::log10 (std::max (std::max (sum0, sum1) / (double) count, 1.0e-12)) + 3.01);
+}
 
+// The LIFT needle and its PEAK light; with the compressor out the needle goes back to rest.
+void PX04AudioProcessorEditor::moveLiftNeedle (bool on)
+{
     liftShownDb += ((on ? liftSmoothedDb : 0.0f) - liftShownDb) * 0.23f;
     liftPeakTicks = liftSmoothedDb > 15.0f ? 30 : std::max (liftPeakTicks - 1, 0);
+}
 
+// The right-hand needle (0 VU at -18 dBFS) and its PEAK light, from the shown source's peak.
+void PX04AudioProcessorEditor::moveVuNeedle (float pin, float pout)
+{
     const float vuAim = display.audioPresent ? juce::jlimit (-24.0f, 6.0f, vuLevelDb + 18.0f) : -24.0f;
     vuShown += (vuAim - vuShown) * 0.23f;
     vuPeakTicks = (meterShowsInput ? pin : pout) > -1.0f ? 30 : std::max (vuPeakTicks - 1, 0);
+}
 
-    if (tickCount % 2 == 0)
+void PX04AudioProcessorEditor::repaintChangedProgram()
+{
+    const int program = proc.getCurrentProgram();
+    if (program != shownProgram)
     {
-        repaintChangedMeters();
-        const int program = proc.getCurrentProgram();
-        if (program != shownProgram)
-        {
-            shownProgram = program;
-            presetWindow.repaint();
-        }
+        shownProgram = program;
+        presetWindow.repaint();
     }
 }
 

@@ -104,7 +104,30 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
     mark ("editor: constructor body starts");
     setLookAndFeel (&look);
     addAndMakeVisible (content);
+    addPanelControls();
+    wireMeterSourceKeys();
+    wirePresetControls();
+    wireDisplay();
+    attachTopDownKnobs();
+    attachCompressorToggle();
+    addBottomUpKnobs();
+    addModeKeys();
+    addRatioKeys();
+    addReleaseKeys();
+    wireLearnKey();
+    restoreWindowSize();
+    layout();
+    sendLookAndFeelChange();
+    routeKeyboardFocus();
+    recordRestingNeedles();
+    content.setVisible (false);
+    startTimerHz (60);
+    mark ("editor: constructor done");
+}
 
+// Controls added visible; layout() hides those the Bottom Up panel doesn't show.
+void PX04AudioProcessorEditor::addPanelControls()
+{
     for (juce::Component* c : { (juce::Component*) &characterSelector, (juce::Component*) &harmonicPrint,
                                 (juce::Component*) &linkGlyph, (juce::Component*) &compressorToggle,
                                 (juce::Component*) &gainModeSelector, (juce::Component*) &ratioSelector })
@@ -114,20 +137,29 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
     content.addAndMakeVisible (prevKey);
     content.addAndMakeVisible (nextKey);
     content.addAndMakeVisible (presetWindow);
+}
 
-    auto showMeterSource = [this] (bool input) {
-        meterShowsInput = input;
-        outKey.repaint();
-        inKey.repaint();
-        content.repaint (vuWindow.toNearestInt().getIntersection (content.getLocalBounds()));
-    };
+// OUT and IN are built but never placed: the right-hand meter stays on the output.
+void PX04AudioProcessorEditor::wireMeterSourceKeys()
+{
     outKey.isLit = [this] { return ! meterShowsInput; };
-    outKey.onClick = [showMeterSource] { showMeterSource (false); };
+    outKey.onClick = [this] { showMeterSource (false); };
     outKey.setTooltip ("Right-hand meter shows the output level (0 VU = -18 dBFS).");
     inKey.isLit = [this] { return meterShowsInput; };
-    inKey.onClick = [showMeterSource] { showMeterSource (true); };
+    inKey.onClick = [this] { showMeterSource (true); };
     inKey.setTooltip ("Right-hand meter shows the level going into the compressor, after Input (0 VU = -18 dBFS).");
+}
 
+void PX04AudioProcessorEditor::showMeterSource (bool input)
+{
+    meterShowsInput = input;
+    outKey.repaint();
+    inKey.repaint();
+    content.repaint (vuWindow.toNearestInt().getIntersection (content.getLocalBounds()));
+}
+
+void PX04AudioProcessorEditor::wirePresetControls()
+{
     prevKey.setTooltip ("Previous preset");
     prevKey.onClick = [this] { applyPreset ((proc.upPreset.load() + 9) % 9 - 1); };
     nextKey.setTooltip ("Next preset");
@@ -141,34 +173,50 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
         return PX04AudioProcessor::upPresets[(size_t) std::min (c, 7)].name;
     };
     presetWindow.onClick = [this] { showPresetMenu(); };
+}
 
+// The history display and its layer selector are fed and wired but never placed.
+void PX04AudioProcessorEditor::wireDisplay()
+{
     display.inputParam = proc.parameterTree.getParameter ("input");
     display.thresholdParam = proc.parameterTree.getParameter ("threshold");
-    compressorToggle.setTooltip ("Compressor in/out. With it out, Weight and Character still shape the sound.");
     layerSelector.onChange = [this] {
         display.showGr = layerSelector.layers[0];
         display.showInput = layerSelector.layers[1];
         display.showOutput = layerSelector.layers[2];
         display.repaint();
     };
+}
 
+// In the order of topDownAttachments.
+void PX04AudioProcessorEditor::attachTopDownKnobs()
+{
     topDownAttachments = {};
-    {
-        size_t slot = 0;
-        for (int k : { inputKnob, weightKnob, outputKnob, attackKnob, releaseKnob, sidechainKnob, mixKnob,
-                       thresholdKnob })
-            wireKnob (topDownKnobs[(size_t) k], topDownKnobSpecs[k].paramID, topDownAttachments[slot++]);
-    }
+    size_t slot = 0;
+    for (int k : { inputKnob, weightKnob, outputKnob, attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob })
+        wireKnob (topDownKnobs[(size_t) k], topDownKnobSpecs[k].paramID, topDownAttachments[slot++]);
+}
 
+void PX04AudioProcessorEditor::attachCompressorToggle()
+{
+    compressorToggle.setTooltip ("Compressor in/out. With it out, Weight and Character still shape the sound.");
     compressAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         proc.parameterTree, "compress", compressorToggle);
+}
 
+// Added hidden: layout() shows those the panel places.
+void PX04AudioProcessorEditor::addBottomUpKnobs()
+{
     for (size_t i = 0; i < upKnobs.size(); ++i)
     {
         content.addChildComponent (upKnobs[i]);
         wireKnob (upKnobs[i], upKnobSpecs[i].paramID, upAttachments[i]);
     }
+}
 
+// TOP DOWN and BOTTOM UP stay hidden; LEARN is wired on its own (wireLearnKey).
+void PX04AudioProcessorEditor::addModeKeys()
+{
     content.addChildComponent (topDownKey);
     content.addChildComponent (bottomUpKey);
     content.addChildComponent (learnKey);
@@ -179,7 +227,10 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
     bottomUpKey.setTooltip ("Bottom Up: brings the quiet parts up and leaves the loud ones alone (upward "
                             "compression).\nSwitching starts it from scratch: settings don't carry over between Top "
                             "Down and Bottom Up.");
+}
 
+void PX04AudioProcessorEditor::addRatioKeys()
+{
     for (int i = 0; i < 4; ++i)
     {
         auto& key = ratioKeys[(size_t) i];
@@ -188,6 +239,10 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
         key.onClick = [this, i] { setParameterInGesture ("upRatio", upRatioValues[i]); };
         key.setTooltip (ratioKeyTooltip);
     }
+}
+
+void PX04AudioProcessorEditor::addReleaseKeys()
+{
     content.addChildComponent (fastKey);
     fastKey.isLit = [this] { return plainValue ("upRelease") < 999.5f; };
     fastKey.onClick = [this] { setParameterInGesture ("upRelease", 150.0f); };
@@ -196,12 +251,19 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
     autoKey.isLit = [this] { return ! (plainValue ("upRelease") < 999.5f); };
     autoKey.onClick = [this] { setParameterInGesture ("upRelease", 1000.0f); };
     autoKey.setTooltip (releaseKeyTooltip);
+}
 
+void PX04AudioProcessorEditor::wireLearnKey()
+{
     learnKey.isLit = [this] { return proc.learnActive.load() || proc.learnRequest.load(); };
     learnKey.onClick = [this] { proc.learnRequest.exchange (true); };
     learnKey.setTooltip ("Play the part for a few seconds, including its quiet gaps. It listens and sets Threshold "
                          "and Floor for you.");
+}
 
+// Resizable at the canvas's aspect ratio, opening at the width the processor kept.
+void PX04AudioProcessorEditor::restoreWindowSize()
+{
     // The saved width is read before the limits apply: applying them resizes
     // the still empty editor, and resized() then overwrites uiWidth.
     const int savedWidth = proc.uiWidth.load();
@@ -211,10 +273,11 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
         aspect->setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
     const int width = savedWidth > 0 ? juce::jlimit (570, 1520, savedWidth) : canvasWidth;
     setSize (width, juce::roundToInt (width * (double) canvasHeight / (double) canvasWidth));
+}
 
-    layout();
-    sendLookAndFeelChange();
-
+// Clicks leave keyboard focus with the editor, so that the undo keys reach it.
+void PX04AudioProcessorEditor::routeKeyboardFocus()
+{
     std::function<void (juce::Component&)> noClickFocus = [&] (juce::Component& c) {
         if (dynamic_cast<juce::TextEditor*> (&c) == nullptr)
             c.setMouseClickGrabsKeyboardFocus (false);
@@ -224,14 +287,13 @@ PX04AudioProcessorEditor::PX04AudioProcessorEditor (PX04AudioProcessor& p)
     noClickFocus (*this);
     setWantsKeyboardFocus (true);
     addMouseListener (&clickFocus, true);
+}
 
-    // Record what the panel shows at rest, so the first ticks repaint only movement.
+// What the panel shows at rest, so the first ticks repaint only movement.
+void PX04AudioProcessorEditor::recordRestingNeedles()
+{
     liftPainted = liftNeedleState();
     vuPainted = vuNeedleState();
-
-    content.setVisible (false);
-    startTimerHz (60);
-    mark ("editor: constructor done");
 }
 
 PX04AudioProcessorEditor::~PX04AudioProcessorEditor()

@@ -60,6 +60,40 @@ private:
 
     void timerCallback() override;
 
+    // The constructor's steps, in the order it takes them (PluginEditor.cpp).
+    void addPanelControls();
+    void wireMeterSourceKeys();
+    void wirePresetControls();
+    void wireDisplay();
+    void attachTopDownKnobs();
+    void attachCompressorToggle();
+    void addBottomUpKnobs();
+    void addModeKeys();
+    void addRatioKeys();
+    void addReleaseKeys();
+    void wireLearnKey();
+    void restoreWindowSize();
+    void routeKeyboardFocus();
+    void recordRestingNeedles();
+
+    // The click of OUT (false) or IN (true): which level the right-hand meter shows.
+    void showMeterSource (bool input);
+
+    // The tick's steps, in the order it takes them (EditorTimer.cpp).
+    bool revealOnceFontsWarm();
+    void markFirstTick();
+    void reportPaintTimes();
+    void takeLift();
+    std::pair<float, float> takePeaks();
+    void feedHistories();
+    void holdInputPeak();
+    void easeHarmonicPrint();
+    void dimWhileCompressorOut (bool on);
+    void takeVuLevel();
+    void moveLiftNeedle (bool on);
+    void moveVuNeedle (float inputPeakDb, float outputPeakDb);
+    void repaintChangedProgram();
+
     // Places the controls on the canvas and fixes the panel rectangles.
     void layout();
     void showPresetMenu();

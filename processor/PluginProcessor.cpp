@@ -365,6 +365,9 @@ void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, Pea
 {
     if (! (peak > 0.0f))
         return;
+    // An input that overflowed once gained measures as the largest finite level: an infinite peak
+    // would hold the editor's falling peak, and the levels smoothed from it, at infinity for good.
+    peak = std::min (peak, std::numeric_limits<float>::max());
     float seen = meter.load();
     // While the meter still holds what this thread stored for last.linear (the editor's take puts
     // -120 there, which no stored value equals), a peak no higher cannot raise it: 20 log10 never

@@ -16,10 +16,13 @@ kind=${1:-address}
 case "$kind" in
   address)
     build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-asan"}
-    suites=(engine processor ui editor diag display e2e) ;;
+    suites=(engine processor ui editor diag display e2e)
+    # The fuzz targets too: the processor suite replays a fuzzer input through them.
+    settings=(-DKQ_BUILD_FUZZ=ON) ;;
   thread)
     build=${KQ_SANITIZE_BUILD_DIR:-"$root/build-tsan"}
-    suites=(processor e2e) ;;
+    suites=(processor e2e)
+    settings=() ;;
   *) echo "usage: $0 [address|thread] [ctest args]" >&2; exit 2 ;;
 esac
 jobs=$("$root/tools/jobs.sh" sanitizer)
@@ -28,9 +31,9 @@ jobs=$("$root/tools/jobs.sh" sanitizer)
 cc=$(command -v clang-14 || command -v clang)
 cxx=$(command -v clang++-14 || command -v clang++)
 
-# The tree's settings, for its first configure. -O1 keeps the instrumented tests quick without
-# hiding the frames of a report.
-settings=(
+# The tree's settings, for its first configure: the kind's own (above) and these. -O1 keeps the
+# instrumented tests quick without hiding the frames of a report.
+settings+=(
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER="$cc"
   -DCMAKE_CXX_COMPILER="$cxx"

@@ -63,28 +63,52 @@ float Display::reductionFraction (float db)
     return juce::jmin (db, 24.0f) / 24.0f;
 }
 
+// The plot's place in the component, and where a sample of the history lands in it.
+struct Display::Plot
+{
+    Plot (float w, float h) : width (w - 50.0f), height (h - 30.0f), right (plotX + width), bottom (plotY + height) {}
+
+    // y of a fraction of the plot's height from its top; x of the i-th oldest history sample.
+    float y (float fraction) const { return plotY + fraction * height; }
+    float x (int i) const { return plotX + (float) i * width / (float) (historySize - 1); }
+
+    const float width, height, right, bottom;
+};
+
 void Display::paint (juce::Graphics& g)
 {
-    using namespace juce;
     const TracePaint probe (traceDisplayMs);
+    const Plot plot ((float) getWidth(), (float) getHeight());
+    plotArea = { plotX, plotY, plot.width, plot.height };
 
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float pw = w - 50.0f, ph = h - 30.0f;
-    const float right = plotX + pw, bottom = plotY + ph;
-    const auto yOf = [&] (float db) { return plotY + levelFraction (db) * ph; };
-    const auto yOfGr = [&] (float db) { return plotY + reductionFraction (db) * ph; };
-    const auto xOf = [&] (int i) { return plotX + (float) i * pw / (float) (historySize - 1); };
-    const auto ringAt = [this] (const std::array<float, historySize>& ring, int i)
-    { return ring[(size_t) ((historyIndex + i) % historySize)]; };
+    drawLevelGrid (g, plot);
+    drawTimeLabels (g, plot);
+    drawInputLayer (g, plot);
+    drawOutputLayer (g, plot);
+    drawThresholdLine (g, plot);
+    drawReductionLayer (g, plot);
+    drawDrivePill (g, plot);
+    drawStatusPill (g, plot);
+}
 
-    plotArea = { plotX, plotY, pw, ph };
+// Oldest sample at the left edge, newest at the right.
+juce::Path Display::historyCurve (const std::array<float, historySize>& ring, const Plot& plot,
+                                  float (*fraction) (float)) const
+{
+    return smoothCurve (historySize, [&] (int i) {
+        return juce::Point<float> (plot.x (i), plot.y (fraction (ring[(size_t) ((historyIndex + i) % historySize)])));
+    });
+}
 
-    // Level grid; a label that would collide with the threshold tag is left out.
+// A label that would collide with the threshold tag is left out.
+void Display::drawLevelGrid (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
     for (int level : { 0, -12, -24, -36 })
     {
-        const float y = yOf ((float) level);
+        const float y = plot.y (levelFraction ((float) level));
         g.setColour (Colours::white.withAlpha ((uint8) (level == 0 ? 0x12 : 0x09)));
-        g.fillRect (Rectangle<float> (plotX, y, pw, 1.0f));
+        g.fillRect (Rectangle<float> (plotX, y, plot.width, 1.0f));
         if (std::abs ((float) level - thresholdDb) > 4.0f)
         {
             g.setFont (mono (10.5f, false));
@@ -93,111 +117,135 @@ void Display::paint (juce::Graphics& g)
                         Justification::centredRight, false);
         }
     }
+}
 
+void Display::drawTimeLabels (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
     g.setFont (mono (10.0f, false));
     g.setColour (qm::col::legend);
     for (int j = 1; j <= 5; ++j)
         g.drawText (withMinusSigns ("-" + String (j) + "s"),
-                    Rectangle<float> (right - (float) j * pw / 6.0f - 20.0f, bottom + 4.0f, 40.0f, 14.0f),
+                    Rectangle<float> (plot.right - (float) j * plot.width / 6.0f - 20.0f, plot.bottom + 4.0f, 40.0f, 14.0f),
                     Justification::centred, false);
+}
 
-    const float maxIn = ringMax (inputHistory);
-    const float maxOut = ringMax (outputHistory);
-
-    if (showInput && maxIn > -41.5f)
+// A faint area under the input curve.
+void Display::drawInputLayer (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
+    if (showInput && ringMax (inputHistory) > -41.5f)
     {
-        const auto curve = smoothCurve (historySize, [&] (int i) { return Point<float> (xOf (i), yOf (ringAt (inputHistory, i))); });
+        const auto curve = historyCurve (inputHistory, plot, levelFraction);
         Path area (curve);
-        area.lineTo (right, bottom);
-        area.lineTo (plotX, bottom);
+        area.lineTo (plot.right, plot.bottom);
+        area.lineTo (plotX, plot.bottom);
         area.closeSubPath();
         g.setGradientFill (ColourGradient (qm::col::vfd.withAlpha ((uint8) 0x1f), 0.0f, plotY,
-                                           qm::col::vfd.withAlpha ((uint8) 0), 0.0f, bottom, false));
+                                           qm::col::vfd.withAlpha ((uint8) 0), 0.0f, plot.bottom, false));
         g.fillPath (area);
         g.setColour (qm::col::vfd.withAlpha ((uint8) 0x40));
         g.strokePath (curve, PathStrokeType (1.0f, PathStrokeType::mitered, PathStrokeType::butt));
     }
+}
 
-    if (showOutput && maxOut > -41.5f)
+// A glowing line.
+void Display::drawOutputLayer (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
+    if (showOutput && ringMax (outputHistory) > -41.5f)
     {
-        const auto curve = smoothCurve (historySize, [&] (int i) { return Point<float> (xOf (i), yOf (ringAt (outputHistory, i))); });
+        const auto curve = historyCurve (outputHistory, plot, levelFraction);
         g.setColour (qm::col::vfd.withAlpha ((uint8) 0x2e));
         g.strokePath (curve, PathStrokeType (4.0f, PathStrokeType::curved, PathStrokeType::rounded));
         g.setColour (qm::col::vfd.withAlpha ((uint8) 0xe6));
         g.strokePath (curve, PathStrokeType (1.3f, PathStrokeType::mitered, PathStrokeType::butt));
     }
+}
 
-    // Threshold line with its value tag.
+// The dashed line with its value tag, faint while the compressor is out.
+void Display::drawThresholdLine (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
+    const float ly = plot.y (levelFraction (thresholdDb));
+    const int strength = ! compressorOn ? 0x40 : (thresholdHover || draggingThreshold) ? 0xff : 0xbf;
+    g.setColour (qm::col::warm.withAlpha ((uint8) jmin (255, roundToInt ((float) strength * 0.7f))));
+    const float dashes[] = { 3.0f, 4.0f };
+    g.drawDashedLine (Line<float> (plotX, ly, plot.right, ly), dashes, 2, 1.0f);
+
+    const auto tag = Rectangle<float> (3.0f, ly - 8.0f, 34.0f, 16.0f);
+    g.setColour (qm::col::warm.withAlpha ((uint8) strength));
+    g.fillRoundedRectangle (tag, 2.0f);
+    g.setColour (qm::col::glass);
+    g.setFont (mono (10.5f, true));
+    g.drawText (withMinusSigns (String ((int) thresholdDb)), tag, Justification::centred, false);
+}
+
+// Hangs from the top edge; fades in over the first half decibel of reduction.
+void Display::drawReductionLayer (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
+    if (! showGr || ! compressorOn)
+        return;
+    const float maxGr = ringMax (grHistory);
+    const float opacity = jlimit (0.0f, 1.0f, (maxGr - 0.05f) * 2.0f);
+    if (opacity > 0.0f)
     {
-        const float ly = yOf (thresholdDb);
-        const int strength = ! compressorOn ? 0x40 : (thresholdHover || draggingThreshold) ? 0xff : 0xbf;
-        g.setColour (qm::col::warm.withAlpha ((uint8) jmin (255, roundToInt ((float) strength * 0.7f))));
-        const float dashes[] = { 3.0f, 4.0f };
-        g.drawDashedLine (Line<float> (plotX, ly, right, ly), dashes, 2, 1.0f);
-
-        const auto tag = Rectangle<float> (3.0f, ly - 8.0f, 34.0f, 16.0f);
-        g.setColour (qm::col::warm.withAlpha ((uint8) strength));
-        g.fillRoundedRectangle (tag, 2.0f);
-        g.setColour (qm::col::glass);
-        g.setFont (mono (10.5f, true));
-        g.drawText (withMinusSigns (String ((int) thresholdDb)), tag, Justification::centred, false);
+        g.beginTransparencyLayer (opacity);
+        const auto curve = historyCurve (grHistory, plot, reductionFraction);
+        Path area (curve);
+        area.lineTo (plot.right, plotY);
+        area.lineTo (plotX, plotY);
+        area.closeSubPath();
+        g.setGradientFill (ColourGradient (qm::col::hot.withAlpha ((uint8) 0x2e), 0.0f, plotY,
+                                           qm::col::hot.withAlpha ((uint8) 0x05), 0.0f, plotY + 0.4f * plot.height, false));
+        g.fillPath (area);
+        g.setColour (qm::col::hot.withAlpha ((uint8) 0x2e));
+        g.strokePath (curve, PathStrokeType (5.0f, PathStrokeType::curved, PathStrokeType::rounded));
+        g.setColour (qm::col::hot);
+        g.strokePath (curve, PathStrokeType (1.6f, PathStrokeType::curved, PathStrokeType::rounded));
+        g.endTransparencyLayer();
     }
+}
 
-    if (showGr && compressorOn)
+// The input's value while dragging, a hint while hovering.
+void Display::drawDrivePill (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
+    if (! draggingDrive && ! driveHover)
+        return;
+    String text;
+    Font font = sans (12.39f, 2, 0.04f);
+    float top;
+    Colour textColour;
+    if (draggingDrive)
     {
-        const float maxGr = ringMax (grHistory);
-        const float opacity = jlimit (0.0f, 1.0f, (maxGr - 0.05f) * 2.0f);
-        if (opacity > 0.0f)
-        {
-            g.beginTransparencyLayer (opacity);
-            const auto curve = smoothCurve (historySize, [&] (int i) { return Point<float> (xOf (i), yOfGr (ringAt (grHistory, i))); });
-            Path area (curve);
-            area.lineTo (right, plotY);
-            area.lineTo (plotX, plotY);
-            area.closeSubPath();
-            g.setGradientFill (ColourGradient (qm::col::hot.withAlpha ((uint8) 0x2e), 0.0f, plotY,
-                                               qm::col::hot.withAlpha ((uint8) 0x05), 0.0f, plotY + 0.4f * ph, false));
-            g.fillPath (area);
-            g.setColour (qm::col::hot.withAlpha ((uint8) 0x2e));
-            g.strokePath (curve, PathStrokeType (5.0f, PathStrokeType::curved, PathStrokeType::rounded));
-            g.setColour (qm::col::hot);
-            g.strokePath (curve, PathStrokeType (1.6f, PathStrokeType::curved, PathStrokeType::rounded));
-            g.endTransparencyLayer();
-        }
+        text = "INPUT  " + String (dragInputDb > 0.0f ? "+" : "") + String (dragInputDb, 1) + " dB";
+        top = (lastDragY - 30.0f < plotY) ? plotY : jmin (plot.bottom - 22.0f, lastDragY - 30.0f);
+        textColour = qm::col::vfd;
     }
-
-    // Drive pill: the value while dragging, a hint while hovering.
-    if (draggingDrive || driveHover)
+    else
     {
-        String text;
-        Font font = sans (12.39f, 2, 0.04f);
-        float top;
-        Colour textColour;
-        if (draggingDrive)
-        {
-            text = "INPUT  " + String (dragInputDb > 0.0f ? "+" : "") + String (dragInputDb, 1) + " dB";
-            top = (lastDragY - 30.0f < plotY) ? plotY : jmin (bottom - 22.0f, lastDragY - 30.0f);
-            textColour = qm::col::vfd;
-        }
-        else
-        {
-            text = "DRAG TO DRIVE INPUT";
-            font = sans (10.62f, 2, 0.04f);
-            top = 14.0f;
-            textColour = qm::col::label;
-        }
-        const float tw = GlyphArrangement::getStringBounds (font, text).getWidth();
-        const auto pill = Rectangle<float> (48.0f, top, std::ceil (tw) + 22.0f, 20.0f);
-        g.setColour (qm::col::glass2.withAlpha ((uint8) 0xf0));
-        g.fillRoundedRectangle (pill, 4.0f);
-        g.setColour (qm::col::edge);
-        g.drawRoundedRectangle (pill, 4.0f, 1.0f);
-        g.setColour (textColour);
-        g.setFont (font);
-        g.drawText (withMinusSigns (text), pill, Justification::centred, false);
+        text = "DRAG TO DRIVE INPUT";
+        font = sans (10.62f, 2, 0.04f);
+        top = 14.0f;
+        textColour = qm::col::label;
     }
+    const float tw = GlyphArrangement::getStringBounds (font, text).getWidth();
+    const auto pill = Rectangle<float> (48.0f, top, std::ceil (tw) + 22.0f, 20.0f);
+    g.setColour (qm::col::glass2.withAlpha ((uint8) 0xf0));
+    g.fillRoundedRectangle (pill, 4.0f);
+    g.setColour (qm::col::edge);
+    g.drawRoundedRectangle (pill, 4.0f, 1.0f);
+    g.setColour (textColour);
+    g.setFont (font);
+    g.drawText (withMinusSigns (text), pill, Justification::centred, false);
+}
 
-    // Status pill: why the graph may be quiet.
+// Why the graph may be quiet.
+void Display::drawStatusPill (juce::Graphics& g, const Plot& plot) const
+{
+    using namespace juce;
     String status;
     if (bypassed)
         status = "BYPASSED";
@@ -205,15 +253,15 @@ void Display::paint (juce::Graphics& g)
         status = "WAITING FOR AUDIO";
     else if (! compressorOn)
         status = String::fromUTF8 ("COMPRESSOR OUT  \xc2\xb7  WEIGHT STILL SHAPING");
-    if (status.isNotEmpty())
-    {
-        const auto font = sans (12.39f, 2, 0.04f);
-        const float pw2 = std::ceil (GlyphArrangement::getStringBounds (font, status).getWidth()) + 32.0f;
-        const auto pill = Rectangle<float> (plotX + pw / 2.0f - pw2 / 2.0f, plotY + ph / 2.0f - 13.0f, pw2, 26.0f);
-        g.setColour (qm::col::glass2.withAlpha ((uint8) 0xf0));
-        g.fillRoundedRectangle (pill, 4.0f);
-        qm::glow (g, status, pill, font, qm::col::vfd.withAlpha ((uint8) 0xd9), Justification::centred);
-    }
+    if (status.isEmpty())
+        return;
+    const auto font = sans (12.39f, 2, 0.04f);
+    const float pillWidth = std::ceil (GlyphArrangement::getStringBounds (font, status).getWidth()) + 32.0f;
+    const auto pill = Rectangle<float> (plotX + plot.width / 2.0f - pillWidth / 2.0f, plotY + plot.height / 2.0f - 13.0f,
+                                        pillWidth, 26.0f);
+    g.setColour (qm::col::glass2.withAlpha ((uint8) 0xf0));
+    g.fillRoundedRectangle (pill, 4.0f);
+    qm::glow (g, status, pill, font, qm::col::vfd.withAlpha ((uint8) 0xd9), Justification::centred);
 }
 
 //==============================================================================

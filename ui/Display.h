@@ -58,6 +58,20 @@ public:
     float lastDragY = 0.0f;
 
 private:
+    struct Plot;
+
+    // The paint's steps, in drawing order.
+    void drawLevelGrid (juce::Graphics&, const Plot&) const;
+    void drawTimeLabels (juce::Graphics&, const Plot&) const;
+    void drawInputLayer (juce::Graphics&, const Plot&) const;
+    void drawOutputLayer (juce::Graphics&, const Plot&) const;
+    void drawThresholdLine (juce::Graphics&, const Plot&) const;
+    void drawReductionLayer (juce::Graphics&, const Plot&) const;
+    void drawDrivePill (juce::Graphics&, const Plot&) const;
+    void drawStatusPill (juce::Graphics&, const Plot&) const;
+    // The smooth curve through one history ring; `fraction` places a value down the plot.
+    juce::Path historyCurve (const std::array<float, historySize>& ring, const Plot&, float (*fraction) (float)) const;
+
     bool inThresholdZone (juce::Point<float>) const;
     bool inPlotZone (juce::Point<float>) const;
     // Closes a threshold or drive drag and its gesture; nothing when none is open.

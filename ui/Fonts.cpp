@@ -27,25 +27,6 @@ std::atomic<int> runningWarmUps { 0 };
 // Set when the program ends or the library unloads: a job then stops drawing.
 std::atomic<bool> warmUpStopping { false };
 
-// The framework's text statics that a job draws with go away when the program ends or the
-// library unloads, while the detached job may still be drawing. A job makes this guard once
-// it has drawn, so that the guard is destroyed before those statics; it stops the job and
-// waits for it to return.
-struct WarmUpExitGuard
-{
-    ~WarmUpExitGuard()
-    {
-        warmUpStopping.store (true);
-        for (int i = 0; i < 1000 && runningWarmUps.load() > 0; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-};
-
-void holdExitGuard()
-{
-    static WarmUpExitGuard guard;
-}
-
 // Returns a holder of the live set, making the set when none is alive. The
 // caller keeps the holder for as long as it uses the set, so a set made here
 // cannot die while a face is being taken from it.
@@ -106,6 +87,9 @@ void drawLine (juce::Graphics& g, const juce::Font& font, const juce::String& te
 
 void drawSamples()
 {
+    if (warmUpStopping.load())
+        return;
+
     juce::Image image (juce::Image::ARGB, 640, 48, true, juce::NativeImageType());
     const juce::Rectangle<float> area (0.0f, 0.0f, 640.0f, 48.0f);
 
@@ -119,7 +103,6 @@ void drawSamples()
         g.setColour (juce::Colour (0xffffffff));
         drawLine (g, sans (11.0f, 1, 0.0f), juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93")), area);
     }
-    holdExitGuard();
 
     static constexpr float heights[] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
                                          13.0f, 13.5f, 14.0f, 14.5f, 15.0f, 17.0f, 20.0f, 22.0f };
@@ -136,6 +119,47 @@ void drawSamples()
         drawLine (g, mono (h, true), sample, area);
         drawLine (g, mono (h, false), sample, area);
     }
+}
+
+// An entry of the framework's list of objects deleted at shutdown.
+struct ShutdownListEntry final : juce::DeletedAtShutdown
+{
+};
+
+// Stops a running job and waits for it (10 s at most) when the program ends or the library
+// unloads. Exit runs its handlers in the reverse order of registration, and a static's destructor
+// is registered once the static is made, so the guard must be made after everything the job uses
+// that exit destroys, and before the job runs. It is made as the first job is launched, on the
+// launching thread, and its constructor first makes those statics: the framework's list of objects
+// deleted at shutdown (where the job's typefaces and caches register), its thread bookkeeping and
+// the function-local statics of layout, shaping, outlines and filling (a 4 MB character table
+// among them), by drawing one glyph as the job draws. Made by the job, they would be destroyed
+// before the guard could stop it.
+struct WarmUpExitGuard
+{
+    WarmUpExitGuard()
+    {
+        {
+            const ShutdownListEntry entry;
+        }
+        juce::Thread::getCurrentThread();
+        juce::Image image (juce::Image::ARGB, 8, 8, true, juce::NativeImageType());
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xffffffff));
+        drawLine (g, sans (8.0f, 0, 0.0f), "A", image.getBounds().toFloat());
+    }
+
+    ~WarmUpExitGuard()
+    {
+        warmUpStopping.store (true);
+        for (int i = 0; i < 1000 && runningWarmUps.load() > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+};
+
+void armExitGuard()
+{
+    static WarmUpExitGuard guard;
 }
 } // namespace
 
@@ -179,6 +203,7 @@ void warmFontsAsync()
     if (! fontWarmState.compare_exchange_strong (expected, 1))
         return;
 
+    armExitGuard(); // before the job can run
     runningWarmUps.fetch_add (1);
     const bool launched = juce::Thread::launch (juce::Thread::Priority::low, [holder]() mutable
     {

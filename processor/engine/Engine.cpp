@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kq
 {
@@ -314,6 +315,11 @@ namespace
 // The output limit, about +36 dBFS.
 constexpr float sampleLimit = 64.0f;
 
+// The largest magnitude the detector takes in, 2^20 (+120 dBFS), far above anything real, which
+// passes untouched. Past it a finite input (an upstream plug-in that blew up) would overflow the
+// high-pass state or the crest follower's square into infinities and NaN that never leave.
+constexpr float detectorLimit = 1048576.0f;
+
 // 0 for an infinity or a NaN (exponent bits all ones), tested on the bits.
 inline float finiteOr0 (float x) noexcept
 {
@@ -533,6 +539,12 @@ struct EngineRun
             runLift = runLift < l ? l : runLift;
         if (voicingRests)
             return runLift;
+        // The voicing filters see the lift times the delayed, gained input, which is infinite
+        // for an input that overflows once gained; states that went infinite or NaN start again
+        // from rest, as preparation leaves them.
+        constexpr float infinite = std::numeric_limits<float>::infinity();
+        if (! (s.in1.allBelow (infinite) && s.in2.allBelow (infinite) && s.out1.allBelow (infinite) && s.out2.allBelow (infinite))) [[unlikely]]
+            s.in1 = s.in2 = s.out1 = s.out2 = Q::zero();
         s.quiet = runLift == 0.0f && s.in1.allBelow (1e-30f) && s.in2.allBelow (1e-30f)
                   && s.out1.allBelow (1e-30f) && s.out2.allBelow (1e-30f);
         if (s.quiet)
@@ -664,8 +676,8 @@ struct EngineRun
     }
 
     // A channel's n output samples from a run buffer to the host. Measured (sum not null), every
-    // sample is limited to +-64 on the way out, and the output meter adds its square to the sum
-    // and raises the peak to its magnitude.
+    // sample is limited to +-64 on the way out (a NaN becomes 0), and the output meter adds its
+    // square to the sum and raises the peak to its magnitude.
     void giveChannel (float* to, const float* from, double* sum, float* peak) const noexcept
     {
         if (sum == nullptr)
@@ -676,12 +688,16 @@ struct EngineRun
                 to[i] = from[i];
             return;
         }
+        // An input that overflows once gained leaves infinities in the mix, and NaN where the
+        // crossfade meets them. With its operands in this order the limit passes a NaN on, in
+        // every lane type and in the single samples alike, and the scrub then makes it 0, as at
+        // the input; an infinity is limited to +-64.
         typename V::Squares squares;
         V top = V::zero();
         const V high = V::all (sampleLimit), low = V::all (-sampleLimit);
         for (int q = 0; q < fullGroups; ++q)
         {
-            const V y = atLeast (atMost (V::loadUnaligned (from + W * q), high), low);
+            const V y = finiteOrZero (atLeast (atMost (high, V::loadUnaligned (from + W * q)), low));
             y.storeUnaligned (to + W * q);
             top = atLeast (top, magnitude (y));
             squares.add (y);
@@ -690,7 +706,7 @@ struct EngineRun
         float restTop = 0.0f;
         for (int i = W * fullGroups; i < n; ++i)
         {
-            const float y = std::max (std::min (from[i], sampleLimit), -sampleLimit);
+            const float y = finiteOr0 (atLeast (atMost (sampleLimit, from[i]), -sampleLimit));
             to[i] = y;
             restTop = restTop < std::abs (y) ? std::abs (y) : restTop;
             rest += (double) y * (double) y;
@@ -737,11 +753,13 @@ struct EngineRun
     }
 
     //==========================================================================
-    // The detector's input of group q: the undelayed input times the input gain, as pairs.
+    // The detector's input of group q: the undelayed input times the input gain, as pairs,
+    // within the detector's limit.
     void detectorInput (int q) noexcept
     {
-        const V g = V::load (gainIn + W * q);
-        const V u0 = V::load (in0 + W * q) * g, u1 = V::load (in1 + W * q) * g;
+        const V g = V::load (gainIn + W * q), high = V::all (detectorLimit), low = V::all (-detectorLimit);
+        const V u0 = atMost (atLeast (V::load (in0 + W * q) * g, low), high);
+        const V u1 = atMost (atLeast (V::load (in1 + W * q) * g, low), high);
         interleaveLow (u0, u1).store (detectorPairs + 2 * W * q);
         interleaveHigh (u0, u1).store (detectorPairs + 2 * W * q + W);
     }

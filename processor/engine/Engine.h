@@ -100,8 +100,8 @@ public:
     };
 
     // The same run as the audio callback takes it from the host's buffer: on the way in every
-    // non-finite sample becomes 0, on the way out every sample is limited to +-64, and both are
-    // measured into meters, the input times meterGain.
+    // non-finite sample becomes 0, on the way out every sample is limited to +-64 (a NaN becomes
+    // 0), and both are measured into meters, the input times meterGain.
     float processRun (float* ch0, float* ch1, int n, std::uint32_t learnTick, float meterGain, Meters& meters);
 
 private:

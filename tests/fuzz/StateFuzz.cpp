@@ -5,12 +5,17 @@
 // same values. Any violation aborts, so the fuzzer reports it as a crash.
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/FontconfigLeaks.h"
+#include "tests/support/WarmFonts.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -33,17 +38,45 @@ void check (PX04AudioProcessor& p)
 
 struct Instances
 {
+    struct Pair
+    {
+        PX04AudioProcessor loaded, reloaded;
+    };
+
+    // As a host closes: the instances go, then a typeface warm-up they started ends, and only
+    // then does the framework shut down, freeing what the warm-up draws with.
+    ~Instances()
+    {
+        pair.reset();
+        waitForWarmUp();
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
-    PX04AudioProcessor loaded, reloaded;
+    std::optional<Pair> pair { std::in_place };
 };
+
+Instances* instances = nullptr;
+
+// libFuzzer ends the process with exit(). Registered once the instances are made, this runs
+// before the exit handlers of what was made before them, the framework's statics among them.
+void closeInstances()
+{
+    delete std::exchange (instances, nullptr);
+}
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // One pair of instances for the whole run: building a processor per input
     // would dominate the time.
-    static auto* instances = new Instances();
-    auto& p = instances->loaded;
+    if (instances == nullptr)
+    {
+        instances = new Instances();
+        std::atexit (closeInstances);
+    }
+    auto& p = instances->pair->loaded;
 
     p.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 24));
     check (p);
@@ -51,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
 
-    auto& q = instances->reloaded;
+    auto& q = instances->pair->reloaded;
     q.setStateInformation (saved.getData(), (int) saved.getSize());
     check (q);
 
     for (int i = 0; i < p.getParameters().size(); ++i)
     {
-        if (p.getParameters()[i]->getValue() != q.getParameters()[i]->getValue())
+        // Exactly: a saved value must load back unchanged.
+        if (! std::equal_to<float>() (p.getParameters()[i]->getValue(), q.getParameters()[i]->getValue()))
         {
             std::fprintf (stderr, "parameter %d: %.9g loaded, %.9g after saving and loading\nsaved: %s\n", i,
                           (double) p.getParameters()[i]->getValue(), (double) q.getParameters()[i]->getValue(),

@@ -1,5 +1,6 @@
 #include "ui/Fonts.h"
 
+#include "tests/support/CaseName.h"
 #include "tests/support/HeldWarmUps.h"
 #include "tests/support/WarmFonts.h"
 
@@ -211,7 +212,9 @@ TEST_F (FontsTest, WarmUpAndMessageThreadPaintingRunTogether)
                         juce::Justification::centredLeft, false);
             h = h > 30.0f ? 6.0f : h + 0.25f;
         }
-        EXPECT_EQ (fontWarmState.load(), 2);
+        // The job marks the set warm a moment before it lets go of it; the next round's set is
+        // a new one only once the job has let go.
+        EXPECT_EQ (waitForWarmUp(), 2);
     }
 }
 } // namespace
@@ -226,3 +229,57 @@ TEST (FontsAtExit, ProgramEndingDuringAWarmUpWaitsForTheJob)
     EXPECT_EQ (child.getExitCode(), 0u);
     EXPECT_EQ (output, "main returns\nwarm-up job finished\n");
 }
+
+namespace
+{
+// A process may end with exit() while a warm-up runs: a host that never deletes its instances,
+// a plug-in scanner that makes one, reads its state and ends within milliseconds. Each case runs
+// the program many times, the moment of exit() moved on a little each run, so that a job touching
+// what the exit handlers have freed shows (a sanitizer report, or a crash).
+struct ExitCase
+{
+    const char* what;
+    const char* mode;
+    int runs;
+    int step; // the program's delay argument grows by this much each run
+};
+
+void PrintTo (const ExitCase& c, std::ostream* os) { *os << c.what; }
+
+class FontsAtExitCases : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P (FontsAtExitCases, ProgramEndsCleanly)
+{
+    const auto& c = GetParam();
+    for (int run = 0; run < c.runs; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { KQ_WARMUP_EXIT_CASES, c.mode, juce::String (run * c.step) }));
+        const auto output = child.readAllProcessOutput();
+        ASSERT_EQ (child.getExitCode(), 0u) << output;
+        ASSERT_EQ (output, "exit\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Moments, FontsAtExitCases,
+    ::testing::Values (ExitCase { "instance alive, exit() at any point of the warm-up", "alive", 10, 30 },
+                       ExitCase { "instance deleted just before exit()", "deleted", 3, 0 },
+                       ExitCase { "exit() while the job draws its first typeface", "first", 10, 300 }),
+    kqtest::NamedByWhat {});
+} // namespace
+
+#if defined(__linux__)
+// The guard that stops a running job at exit is made when the first job starts. Exit runs its
+// handlers in the reverse order of their registration, so a static that the job made itself would
+// be destroyed before the guard could stop the job: the job must find all it uses already made.
+TEST (FontsAtExit, WarmUpMakesNoStaticThatExitDestroys)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { KQ_WARMUP_EXIT_CASES, "handlers" }));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u);
+    EXPECT_EQ (output, "exit handlers registered by the warm-up: 0\n");
+}
+#endif

@@ -1,9 +1,10 @@
 // The built VST3's process call must not allocate, also when the host sends more samples than
-// the maximum it set up and the call is taken in pieces. This executable replaces the C
-// library's allocation functions with counting versions (the plug-in's own allocations reach
-// them too) that count only on a thread that armed them.
+// the maximum it set up and the call is taken in pieces. The program counts allocations with the
+// realtime suite's counting functions (tests/support/ThreadCounters), which it exports, so the
+// plug-in's own allocations reach them too.
 
 #include "tests/support/CaseName.h"
+#include "tests/support/ThreadCounters.h"
 #include "tools/vst3-soak/RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,8 @@
 
 namespace
 {
-thread_local bool armed = false;
-thread_local int allocations = 0;
-
-void countAllocation() noexcept
-{
-    if (armed)
-        ++allocations;
-}
-
-struct Armed
-{
-    Armed() { allocations = 0; armed = true; }
-    ~Armed() { armed = false; }
-};
+using kqtest::counters::allocations;
+using Armed = kqtest::counters::Armed;
 
 std::string pluginPath()
 {
@@ -47,44 +36,21 @@ std::unique_ptr<kqvst3::RawVst3Host> loadPlugin()
 }
 } // namespace
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-
-__attribute__ ((visibility ("default"))) void* malloc (size_t n)
-{
-    countAllocation();
-    return __libc_malloc (n);
-}
-
-__attribute__ ((visibility ("default"))) void* calloc (size_t n, size_t size)
-{
-    countAllocation();
-    return __libc_calloc (n, size);
-}
-
-__attribute__ ((visibility ("default"))) void* realloc (void* p, size_t n)
-{
-    countAllocation();
-    return __libc_realloc (p, n);
-}
-}
-
 namespace
 {
 TEST (Vst3AudioThread, TheCounterSeesThePluginsAllocations)
 {
-    // A program change allocates inside the plug-in; unseen, the test below would prove nothing.
+    // Loading a state allocates inside the plug-in (its parser builds the state's tree); unseen,
+    // the test below would prove nothing. The host's own copy of the bytes is one allocation.
     auto host = loadPlugin();
     ASSERT_NE (host, nullptr);
-    const auto programId = host->programChangeId();
+    const auto state = host->componentState();
+    ASSERT_FALSE (state.empty());
     {
         Armed a;
-        host->setControllerParam (programId, 1.0);
+        host->setComponentState (state);
     }
-    EXPECT_GT (allocations, 0);
+    EXPECT_GT (allocations, 1);
 }
 
 struct CallCase

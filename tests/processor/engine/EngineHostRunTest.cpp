@@ -1,12 +1,16 @@
 // The run as the audio callback takes it from the host's buffer: non-finite input made 0 on the
 // way in, the output limited to +-64 on the way out, both measured for the meters. It must give
-// what the plain run gives between a separate scrub and a separate clip, on every kernel.
+// what the plain run gives between a separate scrub and a separate clip, on every kernel; and on
+// input whose gained value overflows, every kernel must give the same finite output within +-64.
 #include "tests/support/CaseName.h"
 #include "EngineRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 using kqtest::EngineProbe;
@@ -138,4 +142,94 @@ INSTANTIATE_TEST_SUITE_P (Engine, HostRun, ::testing::Values (
     HostRunCase { "stereo, NaN and infinities in the input", false, 37, -20.0f, true, 0.0f },
     HostRunCase { "stereo, far over 64 at the output", false, 64, 60.0f, false, -3.0f },
     HostRunCase { "mono, runs of 29, NaN and over 64", true, 29, 50.0f, true, 0.0f }
+), kqtest::NamedByWhat());
+
+//==============================================================================
+struct OverflowCase
+{
+    const char* what;
+    int blockSize; // the callback's blocks, cut into runs on the 64-sample grid
+    int colour;    // Character: 0 Warm, 1 Neutral, 2 Bite
+};
+
+void PrintTo (const OverflowCase& c, std::ostream* os) { *os << c.what; }
+
+namespace
+{
+// One block of 3e38 at input +24 dB, then silence, through the callback's runs: the gained input
+// is infinite, and so are the mix and the output gain that follow it. The output's bits, channel
+// 0 then channel 1.
+std::vector<std::uint32_t> overflowRender (const OverflowCase& c, EngineProbe::Kernel kernel)
+{
+    constexpr int length = 4800;
+    std::vector<float> left ((size_t) length, 0.0f), right ((size_t) length, 0.0f);
+    std::fill_n (left.begin(), c.blockSize, 3e38f);
+    std::fill_n (right.begin(), c.blockSize, -3e38f);
+    kq::Engine e;
+    kq::Params p;
+    p.inputDb = 24.0f;
+    p.colour = c.colour;
+    e.prepare (48000.0, p);
+    EngineProbe::useKernel (e, kernel);
+    int grid = 0;
+    std::uint32_t tick = 0;
+    kq::Engine::Meters meters;
+    for (int pos = 0; pos < length; pos += c.blockSize)
+    {
+        e.beginBlock (p);
+        kq::forEachRun (grid, std::min (c.blockSize, length - pos), [&] (int at, int n) {
+            e.processRun (left.data() + pos + at, right.data() + pos + at, n, tick, 1.0f, meters);
+            tick += (std::uint32_t) n;
+        });
+    }
+    EXPECT_LE (meters.outputPeak, 64.0f);
+    std::vector<std::uint32_t> bits (2 * (size_t) length);
+    std::memcpy (bits.data(), left.data(), left.size() * sizeof (float));
+    std::memcpy (bits.data() + length, right.data(), right.size() * sizeof (float));
+    return bits;
+}
+
+float asFloat (std::uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+} // namespace
+
+class HostRunOverflow : public ::testing::TestWithParam<OverflowCase> {};
+
+// Whatever the run's length and however the kernel splits it between groups of lanes and single
+// samples, no sample that is not finite leaves, none beyond +-64, and every kernel gives the
+// same bits.
+TEST_P (HostRunOverflow, EveryKernelGivesTheSameFiniteLimitedOutput)
+{
+    std::vector<std::uint32_t> first;
+    for (const auto kernel : EngineProbe::kernelsHere())
+    {
+        SCOPED_TRACE (testing::Message() << "kernel " << (int) kernel);
+        const auto bits = overflowRender (GetParam(), kernel);
+        int bad = 0;
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (const float y = asFloat (bits[i]); ! (std::abs (y) <= 64.0f) && ++bad <= 5)
+                ADD_FAILURE() << "sample " << i << ": " << y;
+        EXPECT_EQ (bad, 0);
+        if (first.empty())
+            first = bits;
+        else
+        {
+            EXPECT_EQ (bits, first);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, HostRunOverflow, ::testing::Values (
+    OverflowCase { "blocks of 12", 12, 1 },
+    OverflowCase { "blocks of 5", 5, 1 },
+    OverflowCase { "blocks of 100", 100, 1 },
+    OverflowCase { "blocks of 8", 8, 1 },
+    OverflowCase { "blocks of 16", 16, 1 },
+    OverflowCase { "blocks of 64", 64, 1 },
+    OverflowCase { "blocks of 12, Character Warm", 12, 0 },
+    OverflowCase { "blocks of 100, Character Bite", 100, 2 }
 ), kqtest::NamedByWhat());

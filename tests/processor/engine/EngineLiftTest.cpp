@@ -229,3 +229,53 @@ TEST (EngineDetector, LongSilenceSettlesTheReleaseRateAtSilencesAim)
     EXPECT_EQ (EngineProbe::liftDb (rig.engine), 0.0f);
     EXPECT_EQ (l, std::vector<float> (second, 0.0f));
 }
+
+struct SpikeCase
+{
+    const char* what;
+    float spike;    // on channel 0
+    int samples;    // how many samples of it
+    float inputDb;
+};
+
+void PrintTo (const SpikeCase& c, std::ostream* os) { *os << c.what; }
+
+class SpikeThenSilence : public ::testing::TestWithParam<SpikeCase> {};
+
+// A spike near the float's limit in quiet noise, then long digital silence: the followers forget
+// the spike, so the release law settles at silence's aim as after any material, and the detector
+// comes to rest (which clears its high-pass state), so that silence costs little again.
+TEST_P (SpikeThenSilence, ReleaseRateSettlesAndTheDetectorRests)
+{
+    const auto& c = GetParam();
+    EngineRig rig;
+    rig.params.inputDb = c.inputDb;
+    rig.prepare();
+    const double quietDb = -40.0 - c.inputDb;
+    auto left = kqtest::noise (second, quietDb, 41), right = kqtest::noise (second, quietDb, 42);
+    std::fill_n (left.begin() + second / 2, c.samples, c.spike);
+    rig.process (left, right);
+
+    std::vector<float> l (second, 0.0f), r (second, 0.0f);
+    for (int s = 0; s < 30; ++s)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        rig.process (l, r);
+    }
+    EXPECT_NEAR (EngineProbe::autoRiseRate (rig.engine), 70.0f, 1e-3f);
+    EXPECT_EQ (EngineProbe::liftDb (rig.engine), 0.0f);
+    const auto& hpf = EngineProbe::detectorHpf (rig.engine);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (hpf.s1[ch], 0.0f) << "channel " << ch;
+        EXPECT_EQ (hpf.s2[ch], 0.0f) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, SpikeThenSilence, ::testing::Values (
+    SpikeCase { "one sample of 3e38", 3e38f, 1, 0.0f },
+    SpikeCase { "one block of 1.7e38 at input +24 dB", 1.7e38f, 512, 24.0f },
+    SpikeCase { "one sample of 3e21", 3e21f, 1, 0.0f },
+    SpikeCase { "one block of -3e21", -3e21f, 512, 0.0f }),
+    kqtest::NamedByWhat {});
