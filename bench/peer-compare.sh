@@ -8,21 +8,15 @@
 #
 #   bench/peer-compare.sh [rounds]          # default 9 rounds; blocks 512, 64, 32
 #
-# Installs Debian's x42-plugins when missing (with sudo when not root); tests never need it,
-# so tools/deps.sh does not. Builds kq_lv2_timer and the LV2 in build/ (or KQ_BUILD_DIR).
+# Installs Debian's x42-plugins when missing, through tools/deps.sh (with sudo when not root);
+# tests never need it, so it is not in that script's own list. Builds kq_lv2_timer and the LV2
+# in build/ (or KQ_BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-9}
 peer_uri='http://gareus.org/oss/lv2/darc#stereo'
 
-if ! dpkg-query -W -f='${Status}' x42-plugins 2>/dev/null | grep -q 'install ok installed'; then
-  echo "peer-compare: installing x42-plugins" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends x42-plugins
-fi
-
+"$root/tools/deps.sh" x42-plugins
 build=$("$root/tools/configure.sh" | tail -n 1)
 cmake --build "$build" --target kq_lv2_timer ZorvKQ5_LV2
 timer="$build/bench/kq_lv2_timer"

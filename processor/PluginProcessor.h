@@ -4,6 +4,7 @@
 
 #include "diag/StartupTrace.h"
 #include "processor/ParamUndo.h"
+#include "processor/UpPresetTable.h"
 #include "processor/engine/Engine.h"
 #include "ui/Fonts.h"
 
@@ -54,14 +55,9 @@ public:
     // The 22 host parameters in host order.
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
-    // One Bottom Up preset: the values it gives seven parameters.
-    struct UpPreset
-    {
-        const char* name;
-        float upRange, upRatio, upFocus, upRelease, upHpf, upMix;
-        int colour; // 0 Warm, 1 Neutral, 2 Bite
-    };
-    static const std::array<UpPreset, 8> upPresets;
+    // The Bottom Up presets, each the values it gives seven parameters (UpPresetTable.h).
+    using UpPreset = px04::UpPreset;
+    static constexpr const std::array<UpPreset, 8>& upPresets = px04::upPresets;
 
     // -1 "Default", 0..7 a row of upPresets: stores it in upPreset, then sets the
     // seven parameters, each inside its own gesture.

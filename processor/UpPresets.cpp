@@ -3,18 +3,6 @@
 // The host's programs: "Default" and the eight Bottom Up presets. Program p is
 // preset row p - 1; "Default" is row -1.
 
-const std::array<PX04AudioProcessor::UpPreset, 8> PX04AudioProcessor::upPresets { {
-    //  name                 range ratio  focus   release upHpf  upMix  colour
-    { "Snare Body",          9.0f, 2.0f,  60.0f,  1000.0f, 120.0f, 100.0f, 0 },
-    { "Toms",               10.0f, 2.0f,  70.0f,  1000.0f,  70.0f, 100.0f, 0 },
-    { "Ghost Notes",         8.0f, 2.5f, -60.0f,   150.0f, 120.0f, 100.0f, 2 },
-    { "Clean Guitar",        8.0f, 2.0f,  40.0f,  1000.0f,  90.0f, 100.0f, 1 },
-    { "Vocal",               6.0f, 1.6f,   0.0f,  1000.0f, 100.0f, 100.0f, 1 },
-    { "Brass & Strings",     6.0f, 1.8f,  20.0f,  1000.0f,  80.0f, 100.0f, 1 },
-    { "Bass",                8.0f, 2.0f,  50.0f,  1000.0f,   0.0f, 100.0f, 0 },
-    { "Drum Bus Parallel",  10.0f, 3.0f,  40.0f,  1000.0f, 100.0f,  45.0f, 0 },
-} };
-
 int PX04AudioProcessor::getNumPrograms()
 {
     return (int) upPresets.size() + 1;

@@ -2,32 +2,32 @@
 # Builds the state-block fuzz target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in its own build tree (build-fuzz/), then runs it.
 #   tools/fuzz.sh [seconds]      default 180; extra libFuzzer flags via KQ_FUZZ_FLAGS
-# Needs clang and its runtime (Debian: clang-14 libclang-rt-14-dev); the normal
-# build and CI never configure this tree.
+# Installs clang and its runtime when missing (tools/deps.sh); the normal build and CI never
+# configure this tree. KQ_JOBS sets the build parallelism (default: tools/jobs.sh sanitizer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-180}
 build=${KQ_FUZZ_BUILD_DIR:-"$root/build-fuzz"}
-"$root/tools/deps.sh"
-if ! command -v clang++-14 >/dev/null && ! command -v clang++ >/dev/null \
-   || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed'; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends clang-14 libclang-rt-14-dev
-fi
+jobs=$("$root/tools/jobs.sh" sanitizer)
+"$root/tools/deps.sh" clang-14 libclang-rt-14-dev
 
 cc=$(command -v clang-14 || command -v clang)
 cxx=$(command -v clang++-14 || command -v clang++)
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCH=OFF -DKQ_BUILD_FUZZ=ON \
-    ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
-fi
-cmake --build "$build" --target "${KQ_FUZZ_TARGET:-kq_state_fuzz}" -j "${KQ_JOBS:-4}"
+# The tree's settings, for its first configure.
+settings=(
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_C_COMPILER="$cc"
+  -DCMAKE_CXX_COMPILER="$cxx"
+  -DCMAKE_C_FLAGS="$flags"
+  -DCMAKE_CXX_FLAGS="$flags"
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  -DKQ_BUILD_TESTS=OFF
+  -DKQ_BUILD_BENCH=OFF
+  -DKQ_BUILD_FUZZ=ON
+)
+KQ_BUILD_DIR="$build" "$root/tools/configure.sh" "${settings[@]}"
+cmake --build "$build" --target "${KQ_FUZZ_TARGET:-kq_state_fuzz}" -j "$jobs"
 [ -n "${KQ_FUZZ_BUILD_ONLY:-}" ] && exit 0
 
 # Seeds: the hand-written states, each wrapped in the block layout, and the whole

@@ -3,7 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$("$root/tools/configure.sh" | tail -n 1)
-cmake --build "$build" --target ZorvKQ5_VST3 ZorvKQ5_LV2 ZorvKQ5_Standalone
+# KQ_JOBS sets the parallelism (default: tools/jobs.sh, which a machine with little memory survives).
+jobs=$("$root/tools/jobs.sh")
+cmake --build "$build" -j "$jobs" --target ZorvKQ5_VST3 ZorvKQ5_LV2 ZorvKQ5_Standalone
 art="$build/ZorvKQ5_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
 rm -rf "$HOME/.vst3/ZORV KQ-5.vst3" "$HOME/.lv2/ZORV KQ-5.lv2"

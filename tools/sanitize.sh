@@ -6,7 +6,8 @@
 #       suite but the realtime one, which replaces the allocation functions the sanitizer owns.
 #     thread: ThreadSanitizer in build-tsan/; the processor and end-to-end suites. TSan holds
 #       signals back until a thread makes a system call, and the stack sampler needs them at once.
-# KQ_JOBS sets the build and test parallelism (default: every core).
+# KQ_JOBS sets the build and test parallelism (default: tools/jobs.sh sanitizer, one job per
+# 2 GB of available memory, at most one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-address}
@@ -24,21 +25,26 @@ case "$kind" in
     settings=() ;;
   *) echo "usage: $0 [address|thread] [ctest args]" >&2; exit 2 ;;
 esac
-jobs=${KQ_JOBS:-$(nproc)}
+jobs=$("$root/tools/jobs.sh" sanitizer)
 
 "$root/tools/deps.sh" clang-14 libclang-rt-14-dev
 cc=$(command -v clang-14 || command -v clang)
 cxx=$(command -v clang++-14 || command -v clang++)
 
+# The tree's settings, for its first configure: the kind's own (above) and these. -O1 keeps the
+# instrumented tests quick without hiding the frames of a report.
+settings+=(
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_C_COMPILER="$cc"
+  -DCMAKE_CXX_COMPILER="$cxx"
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  -DKQ_SANITIZE="$kind"
+  -DKQ_BUILD_BENCH=OFF
+)
+
 start=$(date +%s)
-if [ ! -f "$build/build.ninja" ]; then
-  # -O1 keeps the instrumented tests quick without hiding the frames of a report.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DKQ_SANITIZE="$kind" -DKQ_BUILD_BENCH=OFF "${settings[@]}" \
-    ${JUCE_DIR:+-DJUCE_DIR="$JUCE_DIR"}
-fi
+KQ_BUILD_DIR="$build" "$root/tools/configure.sh" "${settings[@]}"
 
 # Everything is built (a suite's label can span several programs). The build runs the framework's
 # helpers, which load the plug-in only to write its description files. A report there is printed

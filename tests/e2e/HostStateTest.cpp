@@ -1,6 +1,7 @@
 // Saving and restoring an instance, and choosing programs, through the built VST3
 // and LV2 as a DAW does it.
 #include "BuiltPlugin.h"
+#include "tests/support/SourceTree.h"
 #include "tools/host/Signals.h"
 
 #include <cmath>
@@ -115,7 +116,8 @@ TEST_P (HostState, SavedStateRestoresParametersProgramAndSoundInAFreshInstance)
 // version the plug-in reports, so it loads and the built plug-in saves it back byte for byte.
 TEST_P (HostState, StateSavedUnderTheEarlierVersionLoadsAndSavesBackUnchanged)
 {
-    const auto fixture = juce::File (KQ_E2E_FIXTURES).getChildFile (GetParam() == Format::vst3 ? "state-1.0.0.vst3" : "state-1.0.0.lv2");
+    const auto* name = GetParam() == Format::vst3 ? "state-1.0.0.vst3" : "state-1.0.0.lv2";
+    const juce::File fixture (kqtest::sourceFile (std::string ("tests/e2e/fixtures/") + name).string());
     juce::MemoryBlock saved;
     ASSERT_TRUE (fixture.loadFileAsData (saved)) << fixture.getFullPathName();
 

@@ -3,6 +3,8 @@
 #include "processor/ParamUndo.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SourceTree.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -23,10 +26,7 @@ const char* const hostOrder[] = { "input", "threshold", "weight", "output", "att
 
 std::string fixture (const std::string& name)
 {
-    const char* root = std::getenv ("KQ_SOURCE_DIR");
-    const juce::File file = juce::File (juce::String (root != nullptr ? root : "/nonexistent"))
-                                .getChildFile ("tests/processor/fixtures")
-                                .getChildFile (name);
+    const juce::File file (kqtest::sourceFile ("tests/processor/fixtures/" + name).string());
     EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
@@ -559,48 +559,64 @@ TEST (StateBlock, ReaderAgreesWithTheFrameworkWhereItsReaderIsDefined)
 // A host can send any float (the VST3 wrapper hands NaN on). The framework clamps
 // infinities to the range's ends but lets NaN through, and the parameter then holds
 // it; the block must never carry a non-finite number.
-TEST (StateBlock, NonFiniteHostValuesNeverReachTheBlock)
+namespace
 {
-    struct Case
-    {
-        const char* what;
-        float value;
-    };
-    const Case cases[] = {
-        { "NaN", std::numeric_limits<float>::quiet_NaN() },
-        { "+inf", std::numeric_limits<float>::infinity() },
-        { "-inf", -std::numeric_limits<float>::infinity() },
-    };
+struct NonFiniteValue
+{
+    const char* what;
+    float value;
+};
 
-    for (const auto& c : cases)
-    {
-        for (auto* id : hostOrder)
-        {
-            SCOPED_TRACE (std::string (c.what) + " into " + id);
-            PX04AudioProcessor p;
-            auto* param = p.parameterTree.getParameter (id);
-            param->setValueNotifyingHost (c.value);
-
-            const float held = raw (p, id);
-            const float defaultValue = param->convertFrom0to1 (param->getDefaultValue());
-            const float expected = std::isfinite (held) ? held : defaultValue;
-
-            const auto block = save (p);
-            const auto text = juce::String (textOf (block));
-            EXPECT_FALSE (text.containsIgnoreCase ("nan")) << text;
-            EXPECT_FALSE (text.containsIgnoreCase ("inf")) << text;
-
-            auto xml = juce::parseXML (text);
-            ASSERT_NE (xml, nullptr);
-            const auto* child = xml->getChildByAttribute ("id", id);
-            ASSERT_NE (child, nullptr);
-            EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), expected);
-
-            // It loads back to that value, away from wherever the instance stood.
-            PX04AudioProcessor q;
-            q.parameterTree.getParameter (id)->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
-            q.setStateInformation (block.getData(), (int) block.getSize());
-            EXPECT_FLOAT_EQ (raw (q, id), expected);
-        }
-    }
+std::ostream& operator<< (std::ostream& os, const NonFiniteValue& v)
+{
+    return os << v.what;
 }
+
+const NonFiniteValue nonFiniteValues[] = {
+    { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    { "plus infinity", std::numeric_limits<float>::infinity() },
+    { "minus infinity", -std::numeric_limits<float>::infinity() },
+};
+
+// One case per value and parameter, named after both ("NaN_into_upHpf").
+class NonFiniteHostValues : public ::testing::TestWithParam<std::tuple<NonFiniteValue, const char*>>
+{
+};
+} // namespace
+
+TEST_P (NonFiniteHostValues, NeverReachTheBlock)
+{
+    const auto& [nonFinite, id] = GetParam();
+    PX04AudioProcessor p;
+    auto* param = p.parameterTree.getParameter (id);
+    param->setValueNotifyingHost (nonFinite.value);
+
+    const float held = raw (p, id);
+    const float defaultValue = param->convertFrom0to1 (param->getDefaultValue());
+    const float expected = std::isfinite (held) ? held : defaultValue;
+
+    const auto block = save (p);
+    const auto text = juce::String (textOf (block));
+    EXPECT_FALSE (text.containsIgnoreCase ("nan")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("inf")) << text;
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    const auto* child = xml->getChildByAttribute ("id", id);
+    ASSERT_NE (child, nullptr);
+    EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), expected);
+
+    // It loads back to that value, away from wherever the instance stood.
+    PX04AudioProcessor q;
+    q.parameterTree.getParameter (id)->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+    q.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (raw (q, id), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (StateBlock, NonFiniteHostValues,
+                          ::testing::Combine (::testing::ValuesIn (nonFiniteValues), ::testing::ValuesIn (hostOrder)),
+                          [] (const auto& test)
+                          {
+                              return kqtest::caseName (std::string (std::get<0> (test.param).what) + " into "
+                                                       + std::get<1> (test.param));
+                          });

@@ -3,6 +3,9 @@
 #include "tools/vst3-soak/RawVst3Host.h"
 #include "tools/vst3-soak/ReferenceRender.h"
 
+#include "processor/ParameterLayout.h"
+#include "processor/UpPresetTable.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,35 +28,28 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 1024;
 
-// What each host program sets: the seven values of a Bottom Up preset; program 0 ("Default")
-// sets the seven parameters' defaults.
-struct ProgramValues
-{
-    const char* name;
-    float upRange, upRatio, upFocus, upRelease, upHpf, upMix, colour;
-};
-
-const ProgramValues programTable[] = {
-    { "Default", 8.0f, 2.0f, 30.0f, 1000.0f, 90.0f, 100.0f, 1.0f },
-    { "Snare Body", 9.0f, 2.0f, 60.0f, 1000.0f, 120.0f, 100.0f, 0.0f },
-    { "Toms", 10.0f, 2.0f, 70.0f, 1000.0f, 70.0f, 100.0f, 0.0f },
-    { "Ghost Notes", 8.0f, 2.5f, -60.0f, 150.0f, 120.0f, 100.0f, 2.0f },
-    { "Clean Guitar", 8.0f, 2.0f, 40.0f, 1000.0f, 90.0f, 100.0f, 1.0f },
-    { "Vocal", 6.0f, 1.6f, 0.0f, 1000.0f, 100.0f, 100.0f, 1.0f },
-    { "Brass & Strings", 6.0f, 1.8f, 20.0f, 1000.0f, 80.0f, 100.0f, 1.0f },
-    { "Bass", 8.0f, 2.0f, 50.0f, 1000.0f, 0.0f, 100.0f, 0.0f },
-    { "Drum Bus Parallel", 10.0f, 3.0f, 40.0f, 1000.0f, 100.0f, 45.0f, 0.0f },
-};
-
 constexpr EngineParam programParams[] = { upRange, upRatio, upFocus, upRelease, upHpf, upMix, colour };
 
+// What each host program sets, as the plug-in's own table has it: program p the seven values of
+// Bottom Up preset p - 1, program 0 ("Default") the seven parameters' defaults.
 RawValues afterProgram (RawValues raw, int program)
 {
-    const auto& row = programTable[program];
-    const float values[] = { row.upRange, row.upRatio, row.upFocus, row.upRelease, row.upHpf, row.upMix, row.colour };
+    namespace d = px04::defaults;
+    std::array<float, std::size (programParams)> values { d::upRange, d::upRatio, d::upFocus, d::upRelease,
+                                                          d::upHpf, d::upMix, (float) d::colour };
+    if (program > 0)
+    {
+        const auto& row = px04::upPresets[(size_t) program - 1];
+        values = { row.upRange, row.upRatio, row.upFocus, row.upRelease, row.upHpf, row.upMix, (float) row.colour };
+    }
     for (size_t i = 0; i < std::size (programParams); ++i)
         raw[(size_t) programParams[i]] = rawFromNormalised (programParams[i], normalisedFromPlain (programParams[i], values[i]));
     return raw;
+}
+
+const char* programName (int program)
+{
+    return program > 0 ? px04::upPresets[(size_t) program - 1].name : "Default";
 }
 
 // Every mix of two value sets, parameter by parameter: what an engine can read while another
@@ -716,7 +712,7 @@ SoakResult Soak::run()
 
             const float stateHpf = stateValue (host->componentState(), "upHpf");
             std::ostringstream line;
-            line << "cycle " << cycle << " export " << e << ": program " << programTable[program].name << " from "
+            line << "cycle " << cycle << " export " << e << ": program " << programName (program) << " from "
                  << nameOf (source) << "; upHpf expected " << expectation().settled[upHpf] << "; after the export "
                  << atExportEnd << "; after the realtime blocks " << views();
             result.log.push_back (line.str());

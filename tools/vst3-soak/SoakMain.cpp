@@ -5,6 +5,8 @@
 
 #include "tools/vst3-soak/Soak.h"
 
+#include "processor/UpPresetTable.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +93,7 @@ int main (int argc, char** argv)
     if (options.plugin.empty() || options.programs.empty())
         return usage(), 2;
     for (int p : options.programs)
-        if (p < 0 || p > 8)
+        if (p < 0 || p > (int) px04::upPresets.size())
             return usage(), 2;
 
     const auto result = kqvst3::runSoak (options);

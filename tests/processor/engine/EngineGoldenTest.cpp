@@ -3,6 +3,7 @@
 #include "EngineRig.h"
 
 #include "processor/engine/Quad.h"
+#include "tests/support/SourceTree.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,7 @@ constexpr int stride = 24;    // every 24th stereo frame is stored
 
 std::filesystem::path goldenFile()
 {
-    const char* root = std::getenv ("KQ_SOURCE_DIR");
-    const std::filesystem::path base = root != nullptr ? std::filesystem::path (root) / "tests/processor/engine"
-                                                       : std::filesystem::path (__FILE__).parent_path();
-    return base / "data" / "engine_golden.txt";
+    return kqtest::sourceFile ("tests/processor/engine/data/engine_golden.txt");
 }
 
 // Level steps through the lift region, above the threshold, below the floor and silence.
