@@ -1,6 +1,7 @@
 // The engine's logarithm and exponential against the C library over the whole float range, and
 // the group types' versions against them.
 #include "LaneTypes.h"
+#include "tests/support/CaseName.h"
 
 #include "processor/engine/FastMath.h"
 #include "processor/engine/Quad.h"
@@ -114,7 +115,7 @@ std::vector<float> expInputs()
     return xs;
 }
 
-// The inputs through f (a group function such as log10Of) on the group type V, a whole group at a
+// The inputs through group (log10Of or expOf) on the group type V, a whole group at a
 // time (the last one padded with 1), expected in every lane to equal the scalar function's bits.
 template <typename V, typename Group>
 void expectLanesAsScalar (const std::vector<float>& xs, Group group, float (*scalar) (float))
@@ -131,25 +132,46 @@ void expectLanesAsScalar (const std::vector<float>& xs, Group group, float (*sca
             ADD_FAILURE() << "x = " << xs[i] << " (lane " << i % V::lanes << "): " << out[i] << ", the scalar function " << scalar (xs[i]);
     EXPECT_EQ (wrong, 0) << "of " << xs.size();
 }
+
+template <typename V>
+void expectLog10() { expectLanesAsScalar<V> (logInputs(), [] (auto x) { return log10Of (x); }, kq::fastLog10); }
+
+template <typename V>
+void expectExp() { expectLanesAsScalar<V> (expInputs(), [] (auto x) { return expOf (x); }, kq::fastExp); }
+
+struct LanesCase
+{
+    const char* what;
+    bool (*runsHere)();
+    void (*expect)();
+};
+
+void PrintTo (const LanesCase& c, std::ostream* os) { *os << c.what; }
+
+const LanesCase lanesCases[] = {
+    { "log10 on PortableQuad", kqtest::runsHere<kq::PortableQuad>, expectLog10<kq::PortableQuad> },
+    { "exp on PortableQuad", kqtest::runsHere<kq::PortableQuad>, expectExp<kq::PortableQuad> },
+#if KQ_QUAD_SSE
+    { "log10 on SseQuad", kqtest::runsHere<kq::SseQuad>, expectLog10<kq::SseQuad> },
+    { "exp on SseQuad", kqtest::runsHere<kq::SseQuad>, expectExp<kq::SseQuad> },
+#endif
+#if KQ_ENGINE_AVX2
+    { "log10 on Avx2Octet", kqtest::runsHere<kq::Avx2Octet>, expectLog10<kq::Avx2Octet> },
+    { "exp on Avx2Octet", kqtest::runsHere<kq::Avx2Octet>, expectExp<kq::Avx2Octet> },
+#endif
+};
 } // namespace
 
 // The group types' vector logarithm and exponential repeat the scalar functions' steps with the
 // same tables and polynomials: over the engine's domain they give the same bits in every lane.
-template <typename V>
-class FastMathLanes : public ::testing::Test {};
+class FastMathLanes : public ::testing::TestWithParam<LanesCase> {};
 
-TYPED_TEST_SUITE (FastMathLanes, kqtest::GroupTypes, kqtest::LaneTypeNames);
-
-TYPED_TEST (FastMathLanes, Log10GivesTheScalarBitsInEveryLane)
+TEST_P (FastMathLanes, GiveTheScalarFunctionsBitsInEveryLane)
 {
-    if (! kqtest::runsHere<TypeParam>())
+    const auto& c = GetParam();
+    if (! c.runsHere())
         GTEST_SKIP() << "this processor has no AVX2";
-    expectLanesAsScalar<TypeParam> (logInputs(), [] (auto x) { return log10Of (x); }, kq::fastLog10);
+    c.expect();
 }
 
-TYPED_TEST (FastMathLanes, ExpGivesTheScalarBitsInEveryLane)
-{
-    if (! kqtest::runsHere<TypeParam>())
-        GTEST_SKIP() << "this processor has no AVX2";
-    expectLanesAsScalar<TypeParam> (expInputs(), [] (auto x) { return expOf (x); }, kq::fastExp);
-}
+INSTANTIATE_TEST_SUITE_P (Engine, FastMathLanes, ::testing::ValuesIn (lanesCases), kqtest::NamedByWhat {});

@@ -18,15 +18,7 @@
 
 namespace kqtest
 {
-// The group types (the stages on groups of samples), for typed tests.
-#if KQ_ENGINE_AVX2
-using GroupTypes = ::testing::Types<kq::PortableQuad, kq::SseQuad, kq::Avx2Octet>;
-#elif KQ_QUAD_SSE
-using GroupTypes = ::testing::Types<kq::PortableQuad, kq::SseQuad>;
-#else
-using GroupTypes = ::testing::Types<kq::PortableQuad>;
-#endif
-
+// The name of a lane type, for failures.
 template <typename T>
 const char* laneTypeName()
 {
@@ -47,16 +39,6 @@ const char* laneTypeName()
     else
         return "float";
 }
-
-// Names a typed test's instances after their lane type.
-struct LaneTypeNames
-{
-    template <typename T>
-    static std::string GetName (int)
-    {
-        return laneTypeName<T>();
-    }
-};
 
 // False for the AVX2 type on a processor without AVX2 (its code must not run there).
 template <typename V>
