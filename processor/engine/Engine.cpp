@@ -1,8 +1,11 @@
 #include "processor/engine/Engine.h"
 
 #include "processor/engine/FastMath.h"
+#include "processor/engine/FollowerLaws.h"
+#include "processor/engine/LevelLaws.h"
 #include "processor/engine/LiftLaw.h"
 #include "processor/engine/Quad.h"
+#include "processor/engine/ReleaseLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,40 +360,28 @@ void storeStates (const QuadBiquad<Q>& q, Biquad& left, Biquad& right) noexcept
     right.s2[0] = s2[2];
     right.s2[1] = s2[3];
 }
-
-// The automatic release law's update of its rise rate (dB per second) from the crest followers.
-inline float releaseRateStep (float rise, float crestPeak, float crestMeanSquare) noexcept
-{
-    const float rms = std::sqrt (crestMeanSquare);
-    float v = 0.5f;
-    if (rms > 0.00001f)
-    {
-        const float crest = crestPeak / rms;
-        v = (20.0f * fastLog10 (crest < 0.000001f ? 0.000001f : crest) - 6.0f) / 12.0f;
-    }
-    const float aim = v < 0.0f ? 20.0f : 20.0f + 100.0f * (1.0f < v ? 1.0f : v);
-    return rise + (aim - rise) * 0.02f;
-}
 } // namespace
 
 //==============================================================================
 // One run of at most 64 samples in stages, each named after its steps of the per-sample engine.
-// Every stage keeps the order and the formulas of its steps. Stages without feedback work on
-// groups of four samples at once (the last group padded); the recursions (followers, transient
-// and gate, lift, voicing) go one sample at a time through a group. The stages run in two
-// passes over the groups: the detector (followers, level, transient measure and gate), then the
-// lift (static lift, lift smoothing and factor, voicing, mix). Within a pass each stage works
-// one group behind the stage before it, so that the recursions of different groups overlap
-// instead of waiting on each other.
+// Every stage keeps the order and the formulas of its steps; the laws of the steps are written
+// once over a lane type, in LiftLaw.h, FollowerLaws.h, LevelLaws.h and ReleaseLaw.h. Stages
+// without feedback work on groups of W samples at once, four, or eight in the AVX2 kernel (the
+// last group padded); the recursions (followers, transient and gate, lift, voicing) go one
+// sample at a time through a group. The stages run in two passes over the groups: the detector
+// (followers, level, transient measure and gate), then the lift (static lift, lift smoothing
+// and factor, voicing, mix). Within a pass each stage works one group behind the stage before
+// it, so that the recursions of different groups overlap instead of waiting on each other.
 //
 // Each pass keeps the state it carries and the laws' constants in locals (the run's buffers,
-// written four floats at a time, could otherwise alias them): it takes the state from the
-// engine at its start and hands it back to the engine at its end.
+// written a group at a time, could otherwise alias them): it takes the state from the engine
+// at its start and hands it back to the engine at its end.
 template <typename Q, typename V>
 struct EngineRun
 {
-    // Per-sample filters work on Q (four lanes); stages on groups of samples on V, W lanes wide;
-    // the followers' recursions on L, one float.
+    // Per-sample filters work on Q (four lanes: a stereo pair twice) in every kernel; stages on
+    // groups of samples on V, W lanes wide (four, or eight with Avx2Octet); the followers'
+    // recursions on L, one float.
     static constexpr int W = V::lanes;
     using L = typename Q::Lane;
 
@@ -403,8 +394,7 @@ struct EngineRun
         float transientDecay, gateOn, gateOff;
         LiftLaw<V> law;
         float sustainFocus, attackFocus, attackWeight;
-        float slowCoeff, fastLessSlow, snapCoeff, releaseCoeff;
-        bool autoRelease;
+        LiftSmoothing smoothing;
         // Coefficients; the states live in the passes. The voicing's only while it runs.
         QuadBiquad<Q> hpf, voicingIn {}, voicingOut {};
 
@@ -415,8 +405,7 @@ struct EngineRun
               gateOn (e.block.gateOnLevel), gateOff (e.block.gateOffLevel),
               law (e.block.threshold, e.block.slope, e.block.range, e.block.liftStart),
               sustainFocus (e.block.sustainFocus), attackFocus (e.block.attackFocus), attackWeight (0.9f * e.block.attackFocus),
-              slowCoeff (e.slowCoeff), fastLessSlow (e.fastCoeff - e.slowCoeff), snapCoeff (e.snapCoeff),
-              releaseCoeff (e.releaseCoeff), autoRelease (e.block.autoRelease),
+              smoothing (e.fastCoeff, e.slowCoeff, e.block.attackFocus, e.snapCoeff, e.releaseCoeff, e.block.autoRelease),
               hpf (pairOf<Q> (e.detectorHpf, e.detectorHpf))
         {
             if (! (e.voicingRests || e.bypassRests))
@@ -560,7 +549,7 @@ struct EngineRun
         return runLift;
     }
 
-    // The number of samples in group q: 4, except in a last group that the run's end cuts.
+    // The number of samples in group q: W, except in a last group that the run's end cuts.
     int span (int q) const noexcept { return q < fullGroups ? W : n - W * q; }
     bool lastGroup (int q) const noexcept { return q == groups - 1; }
 
@@ -780,30 +769,17 @@ struct EngineRun
             else
                 p = x.maxAbsLane();
 
-            // Peak hold: a new peak restarts the hold; while the hold runs the held peak
-            // stands, after it the detector follows p; the held peak becomes h. The held
-            // peak times min (hold, 1) is the held peak while the hold runs and 0 after it,
-            // and both it and p are at least 0, so the larger of the two is h either way.
-            // The hold left never exceeds its length, so a restart is the larger of the
-            // length and the count down: no branch on noise that goes either way.
-            const L one = L::of (1.0f);
-            const L standing = d.heldPeak * atMost (d.holdLeft, one);
-            const L h = atLeast (standing, p);
-            const L running = atLeast (d.holdLeft - one, L::zero());
-            d.holdLeft = atLeast (running, whereAtLeast (p, d.heldPeak, k.holdLength));
-            d.heldPeak = h;
-
-            // Envelope with an instant attack: the release step lands at or below h exactly
-            // when h is above the envelope. The slow envelope likewise, mirrored.
-            d.peakEnv = atLeast (h + (d.peakEnv - h) * k.peakRelease, h);
-            d.slowEnv = atMost (d.peakEnv, d.peakEnv + (d.slowEnv - d.peakEnv) * k.slowAttack);
+            // Peak hold, then the envelope with its instant attack and the slow one, mirrored.
+            const L h = holdPeak (p, d.heldPeak, d.holdLeft, k.holdLength);
+            d.peakEnv = instantAttack (d.peakEnv, h, k.peakRelease);
+            d.slowEnv = slowEnvelope (d.slowEnv, d.peakEnv, k.slowAttack);
             d.peakEnv.store (envs + i);
             d.slowEnv.store (slows + i);
             d.riseStep.store (riseSteps + i);
         }
 
-        d.crestPeak = atLeast (p + (d.crestPeak - p) * k.crestRelease, p);
-        d.crestMeanSquare = k.crestCoeff * d.crestMeanSquare + k.crestIn * p * p;
+        d.crestPeak = instantAttack (d.crestPeak, p, k.crestRelease);
+        d.crestMeanSquare = meanSquare (d.crestMeanSquare, p, k.crestCoeff, k.crestIn);
     }
 
     // The release law's rate, after the followers of every 16th sample since preparation.
@@ -846,20 +822,10 @@ struct EngineRun
     // a lane needs it (the envelope 1.94 dB or more above the slow one).
     void measureLevel (int q) noexcept
     {
-        const V zero = V::zero(), one = V::all (1.0f), twenty = V::all (20.0f);
-        const V silent = V::all (0.000001f), quiet = V::all (0.00001f), onset = V::all (1.25f);
         const V pe = V::load (envs + W * q), se = V::load (slows + W * q);
-        const V audible = greater (pe, silent);
-        const V L = select (audible, twenty * log10Of (select (audible, pe, one)), V::all (-120.0f));
+        const V L = levelDbOf (pe);
         L.store (levels + W * q);
-        const V rising = both (greater (pe, onset * se), greater (pe, quiet));
-        V t = zero;
-        if (rising.anyLane())
-        {
-            const V slowDb = twenty * log10Of (atLeast (se, silent));
-            t = select (rising, atMost (one, atLeast (((L - slowDb) - V::all (2.0f)) / V::all (6.0f), zero)), zero);
-        }
-        t.store (transients + W * q);
+        rawTransient (pe, L, se).store (transients + W * q);
     }
 
     // Transient measure and the gate of the count samples of group q, the two short recursions
@@ -871,24 +837,18 @@ struct EngineRun
         {
             for (int i = W * q; i < W * q + W; ++i)
             {
-                const float decayed = d.transient * k.transientDecay, t = transients[i];
-                d.transient = decayed < t ? t : decayed;
+                d.transient = decayedTransient (d.transient, transients[i], k.transientDecay);
                 transients[i] = d.transient;
             }
             return;
         }
         for (int i = W * q; i < W * q + count; ++i)
         {
-            const float decayed = d.transient * k.transientDecay, t = silent ? 0.0f : transients[i];
-            d.transient = decayed < t ? t : decayed;
+            d.transient = decayedTransient (d.transient, silent ? 0.0f : transients[i], k.transientDecay);
             if constexpr (! silent)
             {
                 transients[i] = d.transient;
-                const float L = levels[i];
-                if (L > k.gateOn)
-                    d.gateOpen = true;
-                else if (L < k.gateOff)
-                    d.gateOpen = false;
+                d.gateOpen = gateAfter (d.gateOpen, levels[i], k.gateOn, k.gateOff);
                 gates[i] = d.gateOpen ? 1.0f : 0.0f;
             }
         }
@@ -922,14 +882,14 @@ struct EngineRun
     }
 
     // Static lift and Focus weighting of group q, and the falling lift's coefficient: they
-    // depend on the level, the gate and the transient measure only, so they are formed four
-    // samples at a time, every branch in every lane and the right one kept.
+    // depend on the level, the gate and the transient measure only, so they are formed a group
+    // at a time, every branch in every lane and the right one kept.
     // A group whose lanes are all gated, or all 3 dB or more over the threshold, gets exactly 0.
     [[gnu::always_inline]] void computeStaticLift (const Laws& k, int q) noexcept
     {
         const V zero = V::zero(), one = V::all (1.0f);
         const V L = V::load (levels + W * q), tr = V::load (transients + W * q);
-        (V::all (k.slowCoeff) + tr * V::all (k.fastLessSlow)).store (falls + W * q);
+        k.smoothing.fallCoeff (tr).store (falls + W * q);
         const V open = greater (V::load (gates + W * q), zero);
         liftless[q] = ! both (open, k.law.underKneeTop (L)).anyLane();
         if (liftless[q])
@@ -955,38 +915,9 @@ struct EngineRun
             V::zero().store (lifts + W * q);
             return;
         }
-        // An Attack term of exactly 0 changes nothing.
-        const bool attackWeights = k.attackFocus != 0.0f;
         for (int i = W * q; i < W * q + count; ++i)
         {
-            const float tr = transients[i], Gf = aims[i];
-            if (l > Gf)
-                l = Gf + (l - Gf) * falls[i];
-            else if (! k.autoRelease)
-            {
-                const float c = attackWeights ? k.releaseCoeff + k.attackFocus * tr * (k.snapCoeff - k.releaseCoeff) : k.releaseCoeff;
-                l = Gf + (l - Gf) * c;
-            }
-            else
-            {
-                const float sum = l + riseSteps[i];
-                const float r = Gf < sum ? Gf : sum;
-                if (attackWeights)
-                {
-                    const float qv = Gf + (l - Gf) * k.snapCoeff;
-                    l = r + k.attackFocus * tr * ((r < qv ? qv : r) - r);
-                }
-                else
-                    l = r;
-            }
-            // A branch rather than a select (the empty asm keeps the compiler from turning it
-            // into one): the lift seldom crosses the floor, and a predicted branch keeps the
-            // compare off the recursion's chain from one sample to the next.
-            if (l < 0.00001f) [[unlikely]]
-            {
-                asm ("");
-                l = 0.0f;
-            }
+            l = k.smoothing (l, aims[i], falls[i], riseSteps[i], transients[i]);
             lifts[i] = l;
         }
         s.liftDb = l;
@@ -1086,8 +1017,8 @@ struct EngineRun
     }
 
     //==========================================================================
-    // The detector pass: followers, level, transient measure and gate. A stage that loads four
-    // values which a recursion stored one by one comes two groups later, when those stores
+    // The detector pass: followers, level, transient measure and gate. A stage that loads a group
+    // of values which a recursion stored one by one comes two groups later, when those stores
     // have long been written (a wide load of narrow stores still in flight would wait for them).
     template <bool useHpf>
     void detect() noexcept
@@ -1282,8 +1213,10 @@ float Engine::runSamples (const Io& io, int n, std::uint32_t learnTick) noexcept
 }
 
 #if KQ_ENGINE_AVX2
-// The SSE stages again, every call inlined into this function, which the compiler may encode
-// with AVX2 (three-operand instructions); no fused multiply-add, as everywhere in the engine.
+// The AVX2 kernel: the stages on groups of samples eight lanes wide (Avx2Octet), the filters
+// and the recursions on SseQuad and SseLane as in the SSE kernel. Every call is inlined into
+// this function, built for AVX2 (so the four-lane code, too, takes its three-operand encoding);
+// no fused multiply-add, as everywhere in the engine.
 [[gnu::target ("avx2,fma"), gnu::flatten]] float Engine::runAvx2 (const Io& io, int n, std::uint32_t learnTick) noexcept
 {
     return gliding ? runSamples<SseQuad, Avx2Octet, true> (io, n, learnTick) : runSamples<SseQuad, Avx2Octet, false> (io, n, learnTick);

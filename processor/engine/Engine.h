@@ -213,8 +213,9 @@ private:
     int ringPos = 0;
     std::vector<float> ringLift;
 
-    // The same stages built for the portable four lanes, for SSE, and for SSE in AVX2's
-    // encoding (chosen when the processor has it), all with the same results.
+    // The same stages built three times, all with the same results: portable (plain arrays of
+    // four floats), SSE (four lanes everywhere), and AVX2, chosen when the processor has it: the
+    // stages on groups of samples eight lanes wide, the filters and the recursions as in SSE.
     enum class Kernel : unsigned char { portable, sse, avx2 };
     static Kernel bestKernel (bool cpuHasAvx2) noexcept;
     static bool cpuHasAvx2() noexcept;

@@ -1,26 +1,13 @@
 #pragma once
 
+#include "processor/engine/ScalarLane.h"
+
 namespace kq
 {
-// One float behaves as a lane of a Quad, so that the law below is written once.
-inline bool greater (float a, float b) noexcept { return a > b; }
-inline bool greaterOrEqual (float a, float b) noexcept { return a >= b; }
-inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
-inline float atLeast (float a, float b) noexcept { return a < b ? b : a; }
-inline float atMost (float a, float b) noexcept { return a < b ? a : b; }
-
-template <typename V>
-inline V splat (float x) noexcept
-{
-    if constexpr (requires { V::all (x); })
-        return V::all (x);
-    else
-        return x;
-}
-
 // The static lift in dB for a detector level L in dB, before the gate and the Focus weighting:
 // a 6 dB knee centred on the threshold, the range limit with its 3 dB knee, then the fade-in
-// over the 8 dB above the lift start. Works on one float or on the four lanes of a Quad.
+// over the 8 dB above the lift start. Works on one float or on every lane of a group type (four
+// or eight samples).
 template <typename V>
 struct LiftLaw
 {

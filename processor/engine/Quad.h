@@ -1,9 +1,13 @@
 #pragma once
 
-// Four floats processed side by side: SSE on x86-64, plain arrays everywhere (which the
-// compiler may vectorise for the target itself). Each operation is one IEEE operation per
-// lane, so results are the same on every path. KQ_QUAD_PORTABLE leaves the SSE type out, as
-// on targets without it.
+// The engine's lane types, floats processed side by side: one float for the recursions
+// (PortableLane, SseLane), four (PortableQuad, SseQuad) for the filters and the group stages,
+// and eight (Avx2Octet) for the group stages of the AVX2 kernel. The portable types are plain
+// floats and arrays (which the compiler may vectorise for the target itself), the others SSE
+// and AVX2 on x86-64; each primitive (loads and stores, arithmetic, selects and masks, the
+// meters' sums, log10Of and expOf) exists once per instruction set. Each operation is one IEEE
+// operation per lane, so results are the same on every path. KQ_QUAD_PORTABLE leaves the SSE
+// and AVX2 types out, as on targets without them.
 
 #include "processor/engine/FastMath.h"
 
@@ -18,8 +22,8 @@
  #define KQ_QUAD_SSE 0
 #endif
 
-// A second build of the SSE stages for processors with AVX2, chosen at run time; it needs the
-// compilers' per-function targets and processor tests.
+// A third build of the stages for processors with AVX2, its group stages eight lanes wide,
+// chosen at run time; it needs the compilers' per-function targets and processor tests.
 #if KQ_QUAD_SSE && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
  #define KQ_ENGINE_AVX2 1
 #else

@@ -44,13 +44,16 @@ struct EngineProbe
     static Kernel kernel (const kq::Engine& e) { return e.kernel; }
     static void useKernel (kq::Engine& e, Kernel k) { e.kernel = k; }
 
+    // True when the processor runs the AVX2 kernel's instructions.
+    static bool cpuHasAvx2() { return kq::Engine::cpuHasAvx2(); }
+
     // The kernels this build has and this processor can run.
     static std::vector<Kernel> kernelsHere()
     {
         std::vector<Kernel> kernels { Kernel::portable };
         if (bestKernel (false) == Kernel::sse)
             kernels.push_back (Kernel::sse);
-        if (kq::Engine::cpuHasAvx2() && bestKernel (true) == Kernel::avx2)
+        if (cpuHasAvx2() && bestKernel (true) == Kernel::avx2)
             kernels.push_back (Kernel::avx2);
         return kernels;
     }

@@ -1,10 +1,11 @@
 // The knee, range and fade-in law alone: a table of levels against the lift worked out by hand,
-// on one float and on four lanes.
+// on one float and in every lane of every group type.
+#include "LaneTypes.h"
 #include "tests/support/CaseName.h"
 
 #include "processor/engine/LiftLaw.h"
-#include "processor/engine/Quad.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace
@@ -17,33 +18,21 @@ struct LawCase
 };
 
 void PrintTo (const LawCase& c, std::ostream* os) { *os << c.what; }
-
-// Every lane of a four-lane result, which must match the one-float result bit for bit.
-template <typename Q>
-void expectLanesEqual (const kq::LiftLaw<Q>& law, float level, float single)
-{
-    alignas (16) float lanes[4];
-    law (Q::all (level)).store (lanes);
-    for (float lane : lanes)
-        EXPECT_EQ (lane, single);
-}
 } // namespace
 
 class LiftLawTable : public ::testing::TestWithParam<LawCase> {};
 
-TEST_P (LiftLawTable, GivesTheWorkedOutLiftOnOneFloatAndOnFourLanes)
+TEST_P (LiftLawTable, GivesTheWorkedOutLiftOnOneFloatAndInEveryLane)
 {
     const auto& c = GetParam();
-    const kq::LiftLaw<float> law (c.threshold, c.slope, c.range, c.liftStart);
-    const float lift = law (c.level);
+    // The other lanes hold a level 14.5 dB under the threshold.
+    const float lift = kqtest::expectEveryLaneAsOnOneFloat ([&]<typename V> (auto in) { return kq::LiftLaw<V> (c.threshold, c.slope, c.range, c.liftStart) (in (0)); },
+                                                            std::array { c.level }, std::array { c.threshold - 14.5f });
     EXPECT_NEAR (lift, c.expected, 1e-5f);
-    if (! law.underKneeTop (c.level))
+    if (! kq::LiftLaw<float> (c.threshold, c.slope, c.range, c.liftStart).underKneeTop (c.level))
     {
         EXPECT_EQ (lift, 0.0f);
     }
-
-    expectLanesEqual (kq::LiftLaw<kq::PortableQuad> (c.threshold, c.slope, c.range, c.liftStart), c.level, lift);
-    expectLanesEqual (kq::LiftLaw<kq::Quad> (c.threshold, c.slope, c.range, c.liftStart), c.level, lift);
 }
 
 // Defaults: threshold -26, k = 0.5 (ratio 2), range 8, lift start -50.
