@@ -361,20 +361,20 @@ void PX04AudioProcessor::publishBlock (int numSamples, const std::array<double, 
         learnReady.exchange (true);
 }
 
-void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept
+// Inlined into publishBlock, where a block's peaks mostly stop at the first test.
+[[gnu::always_inline]] inline void PX04AudioProcessor::raisePeakDb (std::atomic<float>& meter, float peak, PeakLog& last) noexcept
 {
     if (! (peak > 0.0f))
         return;
-    // An input that overflowed once gained measures as the largest finite level: an infinite peak
-    // would hold the editor's falling peak, and the levels smoothed from it, at infinity for good.
-    peak = std::min (peak, std::numeric_limits<float>::max());
     float seen = meter.load();
     // While the meter still holds what this thread stored for last.linear (the editor's take puts
     // -120 there, which no stored value equals), a peak no higher cannot raise it: 20 log10 never
     // decreases as its argument grows, so the logarithm is not needed.
     if (juce::exactlyEqual (seen, last.db) && peak <= last.linear)
         return;
-    const float db = 20.0f * std::log10 (peak);
+    // An input that overflowed once gained measures as the largest finite level: an infinite peak
+    // would hold the editor's falling peak, and the levels smoothed from it, at infinity for good.
+    const float db = 20.0f * std::log10 (std::min (peak, std::numeric_limits<float>::max()));
     while (db > seen)
     {
         if (meter.compare_exchange_weak (seen, db))
