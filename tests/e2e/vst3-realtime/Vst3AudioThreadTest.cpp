@@ -3,13 +3,13 @@
 // realtime suite's counting functions (tests/support/ThreadCounters), which it exports, so the
 // plug-in's own allocations reach them too.
 
+#include "tests/e2e/BuiltVst3Path.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ThreadCounters.h"
 #include "tools/vst3-soak/RawVst3Host.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,17 +20,10 @@ namespace
 using kqtest::counters::allocations;
 using Armed = kqtest::counters::Armed;
 
-std::string pluginPath()
-{
-    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
-        return fromEnv;
-    return KQ_E2E_VST3_PATH;
-}
-
 std::unique_ptr<kqvst3::RawVst3Host> loadPlugin()
 {
     std::string error;
-    auto host = kqvst3::RawVst3Host::load (pluginPath(), {}, error);
+    auto host = kqvst3::RawVst3Host::load (e2e::builtVst3Path(), {}, error);
     EXPECT_NE (host, nullptr) << error;
     return host;
 }

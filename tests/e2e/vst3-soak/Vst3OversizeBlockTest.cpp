@@ -3,6 +3,7 @@
 // safely and render exactly what the same material gives in blocks within that maximum, the
 // call's parameter changes applied from the call's first sample.
 
+#include "tests/e2e/BuiltVst3Path.h"
 #include "tests/support/CaseName.h"
 #include "tools/vst3-soak/RawVst3Host.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,13 +23,6 @@ using Steinberg::Vst::kRealtime;
 constexpr double sampleRate = 48000.0;
 constexpr int preparedMaximum = 512;
 constexpr int calls = 3;
-
-std::string pluginPath()
-{
-    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
-        return fromEnv;
-    return KQ_E2E_VST3_PATH;
-}
 
 struct Stereo
 {
@@ -71,7 +64,7 @@ protected:
         for (auto* host : { &oversize, &permitted })
         {
             std::string error;
-            *host = kqvst3::RawVst3Host::load (pluginPath(), {}, error);
+            *host = kqvst3::RawVst3Host::load (e2e::builtVst3Path(), {}, error);
             ASSERT_NE (*host, nullptr) << error;
             (*host)->setupProcessing (kRealtime, sampleRate, preparedMaximum);
             (*host)->setActive (true);

@@ -4,6 +4,7 @@
 // finite value is clamped into the program range; a NaN names no program and leaves the current
 // one.
 
+#include "tests/e2e/BuiltVst3Path.h"
 #include "tests/support/CaseName.h"
 #include "tools/vst3-soak/RawVst3Host.h"
 
@@ -21,13 +22,6 @@ namespace
 {
 constexpr int programs = 9;
 constexpr int startProgram = 5;
-
-std::string pluginPath()
-{
-    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
-        return fromEnv;
-    return KQ_E2E_VST3_PATH;
-}
 
 // The host's program number in a component state: the stored Bottom Up preset plus one.
 int programIn (const std::vector<std::uint8_t>& state)
@@ -64,7 +58,7 @@ class Vst3ProgramValue : public testing::TestWithParam<ProgramValueCase>
 TEST_P (Vst3ProgramValue, ClampedOrLeftAsItIs)
 {
     std::string error;
-    auto host = kqvst3::RawVst3Host::load (pluginPath(), {}, error);
+    auto host = kqvst3::RawVst3Host::load (e2e::builtVst3Path(), {}, error);
     ASSERT_NE (host, nullptr) << error;
     const auto programId = host->programChangeId();
     ASSERT_NE (programId, Steinberg::Vst::kNoParamId);

@@ -5,24 +5,17 @@
 // places. Every block is compared bit for bit with the engine run in-process on the values the
 // host expects.
 
+#include "tests/e2e/BuiltVst3Path.h"
 #include "tests/support/CaseName.h"
 #include "tools/vst3-soak/Soak.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
 namespace
 {
-std::string pluginPath()
-{
-    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
-        return fromEnv;
-    return KQ_E2E_VST3_PATH;
-}
-
 struct SoakCase
 {
     const char* description;
@@ -57,7 +50,7 @@ void expectEveryBlockAsTheHostExpects (const kqvst3::SoakOptions& options)
 TEST_P (Vst3ReprepareSoak, EveryBlockHasTheProgramsValues)
 {
     kqvst3::SoakOptions options;
-    options.plugin = pluginPath();
+    options.plugin = e2e::builtVst3Path();
     options.source = GetParam().source;
     options.seed = GetParam().seed;
     options.cycles = 6;
@@ -79,7 +72,7 @@ class Vst3StaleResend : public testing::TestWithParam<SoakCase>
 TEST_P (Vst3StaleResend, TheProgramsValuesWinOverTheHostsOlderOnes)
 {
     kqvst3::SoakOptions options;
-    options.plugin = pluginPath();
+    options.plugin = e2e::builtVst3Path();
     options.source = GetParam().source;
     options.seed = GetParam().seed;
     options.cycles = 2;

@@ -3,13 +3,13 @@
 // must be refused without reading or pointing outside the state, and the plug-in's block must
 // still load.
 
+#include "tests/e2e/BuiltVst3Path.h"
 #include "tests/support/CaseName.h"
 #include "tools/vst3-soak/RawVst3Host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -20,13 +20,6 @@ namespace
 {
 constexpr char trailerName[] = "JUCEPrivateData";
 constexpr size_t nameSize = sizeof (trailerName) - 1;
-
-std::string pluginPath()
-{
-    if (const char* fromEnv = std::getenv ("KQ_E2E_VST3"); fromEnv != nullptr && *fromEnv != 0)
-        return fromEnv;
-    return KQ_E2E_VST3_PATH;
-}
 
 struct TrailerCase
 {
@@ -47,7 +40,7 @@ class Vst3StateTrailer : public testing::TestWithParam<TrailerCase>
 TEST_P (Vst3StateTrailer, ThePluginsBlockStillLoads)
 {
     std::string error;
-    auto host = kqvst3::RawVst3Host::load (pluginPath(), {}, error);
+    auto host = kqvst3::RawVst3Host::load (e2e::builtVst3Path(), {}, error);
     ASSERT_NE (host, nullptr) << error;
 
     const auto outputId = host->idOf ("Output");
