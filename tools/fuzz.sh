@@ -9,16 +9,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-180}
 build=${KQ_FUZZ_BUILD_DIR:-"$root/build-fuzz"}
 jobs=$("$root/tools/jobs.sh" sanitizer)
-"$root/tools/deps.sh" clang-14 libclang-rt-14-dev
+compiler=$("$root/tools/clang.sh")
 
-cc=$(command -v clang-14 || command -v clang)
-cxx=$(command -v clang++-14 || command -v clang++)
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
 # The tree's settings, for its first configure.
-settings=(
+readarray -t settings <<< "$compiler"
+settings+=(
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DCMAKE_C_COMPILER="$cc"
-  -DCMAKE_CXX_COMPILER="$cxx"
   -DCMAKE_C_FLAGS="$flags"
   -DCMAKE_CXX_FLAGS="$flags"
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"

@@ -27,16 +27,13 @@ case "$kind" in
 esac
 jobs=$("$root/tools/jobs.sh" sanitizer)
 
-"$root/tools/deps.sh" clang-14 libclang-rt-14-dev
-cc=$(command -v clang-14 || command -v clang)
-cxx=$(command -v clang++-14 || command -v clang++)
+compiler=$("$root/tools/clang.sh")
 
-# The tree's settings, for its first configure: the kind's own (above) and these. -O1 keeps the
-# instrumented tests quick without hiding the frames of a report.
+# The tree's settings, for its first configure: the kind's own (above), the compiler and these.
+# -O1 keeps the instrumented tests quick without hiding the frames of a report.
+readarray -t -O "${#settings[@]}" settings <<< "$compiler"
 settings+=(
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DCMAKE_C_COMPILER="$cc"
-  -DCMAKE_CXX_COMPILER="$cxx"
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
   -DKQ_SANITIZE="$kind"
